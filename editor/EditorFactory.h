@@ -1,0 +1,7 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+class RuzaRezeProcessor;
+
+juce::AudioProcessorEditor* createCorvaneEditor (RuzaRezeProcessor& processor);

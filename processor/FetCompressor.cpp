@@ -1,0 +1,6 @@
+#include "processor/RuzaRezeProcessor.h"
+
+// Temporary pass-through until the stage lands.
+void RuzaRezeProcessor::processFet (juce::AudioBuffer<float>&)
+{
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <vector>
+
+// Lookahead true-peak limiter at the host rate.
+struct OutputLimiter
+{
+    static constexpr int numPhases = 8;
+    static constexpr int numTaps = 24;
+
+    int windowLength = 48;
+    int gainWindowSize = 51;
+    int averageLength = 49;
+    int lookahead = 61;
+    int delaySize = 62;
+    int channels = 2;
+    float releaseCoefficient = 0.0f;
+    float taps[numPhases][numTaps] {};
+    std::vector<float> delayLines[2];
+    std::vector<float> histories[2];
+    std::vector<float> gainWindow;
+    std::vector<float> averageRing;
+    double runningSum = 0.0;
+    float smoothedGain = 1.0f;
+    int delayWritePos = 0;
+    int historyPos = 0;
+    int gainWindowPos = 0;
+    int averagePos = 0;
+    int resumCounter = 0;
+    bool wasOn = false;
+
+    // The rings exist from construction on, sized for the start values, so
+    // that a block processed before preparation stays inside them.
+    OutputLimiter();
+
+    void resetGainState() noexcept;
+};

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <atomic>
+
+// Sample rings that the audio thread writes and the window reads without a lock.
+// Writer: samples from the write index on, then the new write index, then one
+// increment of the generation counter. Samples are relaxed atomics so that a
+// read racing a write is merely stale, never undefined.
+
+constexpr int scopeRingSize = 512;
+constexpr int scopeRingMask = scopeRingSize - 1;
+
+struct ScopeRing
+{
+    std::atomic<float> samples[scopeRingSize] {};
+    std::atomic<int> writeIndex { 0 };
+    std::atomic<int> generation { 0 };
+};
+
+struct StereoScopeRing
+{
+    std::atomic<float> left[scopeRingSize] {};
+    std::atomic<float> right[scopeRingSize] {};
+    std::atomic<int> writeIndex { 0 };
+    std::atomic<int> generation { 0 };
+};
+
+// The writing side of the protocol, shared by the mono and the stereo ring.
+namespace ScopeRingWriter
+{
+    inline void store (std::atomic<float>* channel, int index, float value) noexcept
+    {
+        channel[index & scopeRingMask].store (value, std::memory_order_relaxed);
+    }
+
+    // Publishes everything stored up to idx: the index first, then the counter.
+    template <typename Ring>
+    inline void publish (Ring& ring, int idx) noexcept
+    {
+        ring.writeIndex.store (idx & scopeRingMask, std::memory_order_release);
+        ring.generation.fetch_add (1, std::memory_order_release);
+    }
+}

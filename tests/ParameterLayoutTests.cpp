@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "processor/RuzaRezeProcessor.h"
+#include "tests/ExpectedParameters.h"
+#include "tests/ProcessorTestAccess.h"
+#include "tests/TestHelpers.h"
+
+namespace
+{
+    using namespace expected;
+
+    const char* const signatureExclusions[] { "OUTPUT", "VOL_MATCH", "LIMIT_ON", "LIMIT_CEIL", "OS_RENDER" };
+
+    bool isSignatureExcluded (const juce::String& id)
+    {
+        for (auto* e : signatureExclusions)
+            if (id == e)
+                return true;
+
+        return false;
+    }
+
+    // A legal value of the parameter away from its default, in its own units.
+    float otherLegalValue (const Expected& e)
+    {
+        if (e.kind != F)
+            return e.def > e.lo ? e.lo : e.lo + 1.0f;
+
+        return e.def < e.hi - e.step ? e.def + e.step : e.def - e.step;
+    }
+
+    struct ParameterLayoutTest : ::testing::Test
+    {
+        RuzaRezeProcessor proc;
+    };
+}
+
+TEST_F (ParameterLayoutTest, HostSeesTheFortyOneParametersInOrder)
+{
+    const auto& params = proc.getParameters();
+    ASSERT_EQ (params.size(), 41);
+
+    for (int i = 0; i < params.size(); ++i)
+    {
+        const auto& e = expected::parameters[i];
+        SCOPED_TRACE (e.id);
+
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (params[i]);
+        ASSERT_NE (ranged, nullptr);
+        EXPECT_EQ (ranged->getParameterID(), juce::String (e.id));
+        EXPECT_EQ (ranged->getName (100), juce::String (e.name));
+        EXPECT_EQ (ranged->getVersionHint(), e.version);
+        EXPECT_TRUE (ranged->isAutomatable());
+        EXPECT_FALSE (ranged->isMetaParameter());
+        EXPECT_EQ (ranged->getLabel(), juce::String());
+        EXPECT_EQ (ranged->getCategory(), juce::AudioProcessorParameter::genericParameter);
+        EXPECT_EQ (proc.apvts.getParameter (e.id), ranged);
+
+        const auto& range = ranged->getNormalisableRange();
+        EXPECT_FLOAT_EQ (range.start, e.lo);
+        EXPECT_FLOAT_EQ (range.end, e.hi);
+        EXPECT_FLOAT_EQ (range.interval, e.step);
+        EXPECT_FLOAT_EQ (range.skew, e.skew);
+        EXPECT_FALSE (range.symmetricSkew);
+
+        EXPECT_FLOAT_EQ (ranged->convertFrom0to1 (ranged->getDefaultValue()), e.def);
+        EXPECT_FLOAT_EQ (testhelpers::rawValue (proc.apvts, e.id), e.def);
+
+        switch (e.kind)
+        {
+            case F: EXPECT_NE (dynamic_cast<juce::AudioParameterFloat*> (ranged), nullptr); break;
+            case S: EXPECT_NE (dynamic_cast<juce::AudioParameterBool*> (ranged), nullptr); break;
+            case C: EXPECT_NE (dynamic_cast<juce::AudioParameterChoice*> (ranged), nullptr); break;
+        }
+    }
+}
+
+TEST_F (ParameterLayoutTest, ChoiceTexts)
+{
+    auto choices = [this] (const char* id) {
+        return dynamic_cast<juce::AudioParameterChoice*> (proc.apvts.getParameter (id))->choices;
+    };
+
+    EXPECT_EQ (choices ("FET_RATIO"), (juce::StringArray { "4:1", "8:1", "12:1", "20:1", "All" }));
+    EXPECT_EQ (choices ("FET_STEREO"), (juce::StringArray { "L/R", "M/S", "Mid", "Side" }));
+    EXPECT_EQ (choices ("OPTO_STEREO"), (juce::StringArray { "L/R", "M/S", "Mid", "Side" }));
+
+    auto* ratio = proc.apvts.getParameter ("FET_RATIO");
+    EXPECT_EQ (ratio->getText (ratio->convertTo0to1 (4.0f), 100), "All");
+
+    auto* routing = proc.apvts.getParameter ("ROUTING_STATE");
+    EXPECT_EQ (routing->getCurrentValueAsText(), "Sat>PreW>FET>PostW>Opto");
+}
+
+TEST_F (ParameterLayoutTest, RoutingTextsFollowTheCodec)
+{
+    const char* const shortNames[] { "Sat", "FET", "Opto", "PreW", "PostW" };
+    const auto routingTexts = dynamic_cast<juce::AudioParameterChoice*> (proc.apvts.getParameter ("ROUTING_STATE"))->choices;
+    ASSERT_EQ (routingTexts.size(), 120);
+
+    for (int k = 0; k < 120; ++k)
+    {
+        RoutingOrder order {};
+        decodeRoutingOrder (k, order);
+        juce::StringArray names;
+
+        for (int m : order)
+            names.add (shortNames[m]);
+
+        EXPECT_EQ (routingTexts[k], names.joinIntoString (">")) << "entry " << k;
+    }
+}
+
+TEST_F (ParameterLayoutTest, FrequenciesMoveInWholeHertzAndEverythingElseInTenths)
+{
+    for (const auto& e : expected::parameters)
+    {
+        if (e.kind != F)
+            continue;
+
+        auto* p = proc.apvts.getParameter (e.id);
+        const float probe = e.lo + 0.37f * (e.hi - e.lo) + 0.0123f;
+        const float snapped = p->convertFrom0to1 (p->convertTo0to1 (probe));
+        const float grid = juce::String (e.id).endsWith ("HPF") ? 1.0f : 0.1f;
+        EXPECT_NEAR (std::remainder (snapped - e.lo, grid), 0.0f, 1.0e-3f) << e.id;
+    }
+}
+
+TEST_F (ParameterLayoutTest, CachedPointersReachTheRawValueOfEachId)
+{
+    ProcessorTestAccess access (proc);
+    const char* const cacheOrder[] {
+        "INPUT", "DRIVE", "SAT_TYPE", "SAT_BYPASS", "FET_INPUT", "FET_OUTPUT", "FET_ATTACK", "FET_RELEASE",
+        "FET_RATIO", "FET_BYPASS", "FET_SC_HPF", "FET_SC_LISTEN", "FET_SC_EXT", "FET_STEREO", "OPTO_PEAK",
+        "OPTO_GAIN", "SC_HPF", "OPTO_BYPASS", "SC_LISTEN", "OPTO_SC_EXT", "OPTO_STEREO", "WIDTH",
+        "PRE_WIDTH_HPF", "PRE_WIDTH_BYPASS", "PRE_WIDTH_SC_LISTEN", "FINAL_WIDTH", "POST_WIDTH_HPF",
+        "POST_WIDTH_BYPASS", "POST_WIDTH_SC_LISTEN", "FYX_GLUE", "FYX_SMEAR", "FYX_PUSH", "FYX_ON",
+        "OS_RENDER", "MIX", "OUTPUT", "VOL_MATCH", "LIMIT_ON", "LIMIT_CEIL", "ROUTING_STATE",
+    };
+
+    const auto& pointers = access.rawValuePointers();
+    ASSERT_EQ (pointers.size(), std::size (cacheOrder));
+
+    for (size_t i = 0; i < pointers.size(); ++i)
+        EXPECT_EQ (pointers[i], proc.apvts.getRawParameterValue (cacheOrder[i])) << cacheOrder[i];
+}
+
+TEST_F (ParameterLayoutTest, SignatureAtDefaultsIsTheWeightedSumOfThirtySixValues)
+{
+    double expected = 0.0, weight = 1.0;
+    int included = 0;
+
+    for (const auto& e : expected::parameters)
+    {
+        if (isSignatureExcluded (e.id))
+            continue;
+
+        expected += (double) e.def * weight;
+        weight *= 1.6180339887;
+
+        if (weight > 1000000.0)
+            weight = weight * 0.000001 + 1.0;
+
+        ++included;
+    }
+
+    EXPECT_EQ (included, 36);
+    EXPECT_EQ (ProcessorTestAccess (proc).numSignatureValues(), 36u);
+    EXPECT_EQ (proc.computeParameterSignature(), expected);
+    EXPECT_EQ (proc.computeParameterSignature(), proc.computeParameterSignature());
+}
+
+TEST_F (ParameterLayoutTest, SignatureFollowsSoundParametersOnly)
+{
+    for (const auto& e : expected::parameters)
+    {
+        SCOPED_TRACE (e.id);
+        const double before = proc.computeParameterSignature();
+        testhelpers::setParameter (proc.apvts, e.id, otherLegalValue (e));
+        const double after = proc.computeParameterSignature();
+
+        if (isSignatureExcluded (e.id))
+            EXPECT_EQ (after, before);
+        else
+            EXPECT_NE (after, before);
+
+        testhelpers::setParameter (proc.apvts, e.id, e.def);
+        EXPECT_EQ (proc.computeParameterSignature(), before);
+    }
+}
+
+TEST (ParameterLayout, EachProcessorHasItsOwnParameters)
+{
+    RuzaRezeProcessor a, b;
+    testhelpers::setParameter (a.apvts, "DRIVE", 50.0f);
+    EXPECT_FLOAT_EQ (testhelpers::rawValue (a.apvts, "DRIVE"), 50.0f);
+    EXPECT_FLOAT_EQ (testhelpers::rawValue (b.apvts, "DRIVE"), 0.0f);
+    EXPECT_EQ (b.getParameters().size(), 41);
+}

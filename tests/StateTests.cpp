@@ -1,0 +1,247 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "processor/RuzaRezeProcessor.h"
+#include "tests/ProcessorTestAccess.h"
+#include "tests/TestHelpers.h"
+
+using testhelpers::makeStateBlock;
+using testhelpers::rawValue;
+using testhelpers::saveState;
+using testhelpers::setParameter;
+
+namespace
+{
+    // Moves every parameter to a legal value away from its default.
+    void changeEveryParameter (RuzaRezeProcessor& proc)
+    {
+        int n = 0;
+
+        for (auto* p : proc.getParameters())
+        {
+            auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p);
+            const float def = ranged->getDefaultValue();
+            const float target = def < 0.5f ? 0.61f + 0.003f * (float) n : 0.27f - 0.002f * (float) n;
+            ranged->setValueNotifyingHost (ranged->convertTo0to1 (ranged->convertFrom0to1 (target)));
+            ++n;
+        }
+    }
+
+    std::vector<float> rawValues (RuzaRezeProcessor& proc)
+    {
+        std::vector<float> values;
+
+        for (auto* p : proc.getParameters())
+            values.push_back (rawValue (proc.apvts, dynamic_cast<juce::RangedAudioParameter*> (p)->getParameterID()));
+
+        return values;
+    }
+
+    juce::String paramsXml (const juce::String& rootAttributes, const juce::String& children)
+    {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Parameters " + rootAttributes + ">" + children
+               + "</Parameters>";
+    }
+}
+
+TEST (State, RoundTripRestoresEveryParameterAndThePresetIndex)
+{
+    RuzaRezeProcessor source;
+    changeEveryParameter (source);
+    source.currentPresetIndex = 7;
+    const auto expected = rawValues (source);
+
+    RuzaRezeProcessor restored;
+    const auto block = saveState (source);
+    restored.setStateInformation (block.getData(), (int) block.getSize());
+
+    EXPECT_EQ (rawValues (restored), expected);
+    EXPECT_EQ (restored.currentPresetIndex.load(), 7);
+
+    RuzaRezeProcessor fresh;
+    const auto defaults = rawValues (fresh);
+
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_NE (expected[i], defaults[i]) << "parameter " << i << " was not moved";
+}
+
+TEST (State, BlockIsTheBinaryXmlEnvelope)
+{
+    RuzaRezeProcessor proc;
+    proc.currentPresetIndex = 3;
+    const auto block = saveState (proc);
+    const auto* bytes = static_cast<const juce::uint8*> (block.getData());
+
+    ASSERT_GT (block.getSize(), 9u);
+    EXPECT_EQ (juce::String::fromUTF8 ((const char*) bytes, 4), "VC2!");
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes + 4), (juce::uint32) (block.getSize() - 9));
+    EXPECT_EQ (bytes[block.getSize() - 1], 0);
+
+    const auto text = juce::String::fromUTF8 ((const char*) bytes + 8, (int) block.getSize() - 9);
+    EXPECT_TRUE (text.startsWith ("<?xml"));
+    EXPECT_FALSE (text.containsChar ('\n'));
+
+    const auto xml = juce::parseXML (text);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_TRUE (xml->hasTagName ("Parameters"));
+    EXPECT_EQ (xml->getIntAttribute ("preset", -1), 3);
+    EXPECT_EQ (xml->getNumChildElements(), 41);
+
+    auto* drive = xml->getChildByAttribute ("id", "DRIVE");
+    ASSERT_NE (drive, nullptr);
+    EXPECT_TRUE (drive->hasTagName ("PARAM"));
+    EXPECT_EQ (drive->getDoubleAttribute ("value", -1.0), 0.0);
+}
+
+TEST (State, PresetIndexIsClampedOnRestore)
+{
+    const struct { const char* attributes; int expected; } cases[] {
+        { "preset=\"12\"", 9 }, { "preset=\"-1\"", 0 }, { "", 0 }, { "preset=\"4\"", 4 },
+        { "preset=\"6abc\"", 6 }, { "preset=\"abc\"", 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        RuzaRezeProcessor proc;
+        proc.currentPresetIndex = 5;
+        const auto block = makeStateBlock (paramsXml (c.attributes, {}));
+        proc.setStateInformation (block.getData(), (int) block.getSize());
+        EXPECT_EQ (proc.currentPresetIndex.load(), c.expected) << c.attributes;
+    }
+}
+
+TEST (State, DamagedBlocksAreIgnored)
+{
+    const auto valid = makeStateBlock (paramsXml ("preset=\"2\"", "<PARAM id=\"DRIVE\" value=\"40\"/>"));
+
+    auto withLength = [&valid] (juce::int32 length) {
+        auto b = valid;
+        auto* bytes = static_cast<juce::uint8*> (b.getData());
+        for (int i = 0; i < 4; ++i)
+            bytes[4 + i] = (juce::uint8) (((juce::uint32) length >> (8 * i)) & 0xff);
+        return b;
+    };
+
+    auto wrongMagic = valid;
+    static_cast<char*> (wrongMagic.getData())[0] = 'X';
+
+    const struct { const char* what; juce::MemoryBlock block; } cases[] {
+        { "empty", {} },
+        { "too short", juce::MemoryBlock (valid.getData(), 8) },
+        { "wrong magic", wrongMagic },
+        { "zero length", withLength (0) },
+        { "negative length", withLength (-20) },
+        { "not XML", makeStateBlock ("this is not xml at all") },
+        { "another root tag", makeStateBlock ("<?xml version=\"1.0\"?><Settings preset=\"2\"><PARAM id=\"DRIVE\" value=\"40\"/></Settings>") },
+    };
+
+    for (const auto& c : cases)
+    {
+        RuzaRezeProcessor proc;
+        ProcessorTestAccess access (proc);
+        setParameter (proc.apvts, "DRIVE", 10.0f);
+        proc.currentPresetIndex = 5;
+        proc.dragModuleIndex = 2;
+
+        proc.setStateInformation (c.block.getData(), (int) c.block.getSize());
+
+        EXPECT_FLOAT_EQ (rawValue (proc.apvts, "DRIVE"), 10.0f) << c.what;
+        EXPECT_EQ (proc.currentPresetIndex.load(), 5) << c.what;
+        EXPECT_EQ (proc.dragModuleIndex.load(), 2) << c.what;
+        EXPECT_FALSE (access.applyRoutingImmediately()) << c.what;
+    }
+}
+
+TEST (State, RootTagIsComparedIgnoringCaseAndOverlongLengthIsCut)
+{
+    {
+        RuzaRezeProcessor proc;
+        const auto block = makeStateBlock ("<?xml version=\"1.0\"?><parameters preset=\"2\"><PARAM id=\"DRIVE\" value=\"40\"/></parameters>");
+        proc.setStateInformation (block.getData(), (int) block.getSize());
+        EXPECT_FLOAT_EQ (rawValue (proc.apvts, "DRIVE"), 40.0f);
+        EXPECT_EQ (proc.currentPresetIndex.load(), 2);
+    }
+    {
+        RuzaRezeProcessor proc;
+        auto block = makeStateBlock (paramsXml ("preset=\"3\"", "<PARAM id=\"DRIVE\" value=\"40\"/>"));
+        auto* bytes = static_cast<juce::uint8*> (block.getData());
+        bytes[4] = 0xff; bytes[5] = 0xff; bytes[6] = 0; bytes[7] = 0;
+        proc.setStateInformation (block.getData(), (int) block.getSize());
+        EXPECT_FLOAT_EQ (rawValue (proc.apvts, "DRIVE"), 40.0f);
+        EXPECT_EQ (proc.currentPresetIndex.load(), 3);
+    }
+}
+
+TEST (State, RestoreSetsTheRoutingFlagAndEndsADrag)
+{
+    RuzaRezeProcessor proc;
+    ProcessorTestAccess access (proc);
+    proc.dragModuleIndex = 1;
+
+    const auto block = makeStateBlock (paramsXml ("preset=\"1\"", "<PARAM id=\"ROUTING_STATE\" value=\"60\"/>"));
+    proc.setStateInformation (block.getData(), (int) block.getSize());
+
+    EXPECT_TRUE (access.applyRoutingImmediately());
+    EXPECT_EQ (proc.dragModuleIndex.load(), -1);
+    EXPECT_FLOAT_EQ (rawValue (proc.apvts, "ROUTING_STATE"), 60.0f);
+}
+
+TEST (State, MissingParametersReturnToDefaults)
+{
+    RuzaRezeProcessor proc;
+    setParameter (proc.apvts, "FET_SC_EXT", 1.0f);
+    setParameter (proc.apvts, "FET_STEREO", 2.0f);
+    setParameter (proc.apvts, "OPTO_SC_EXT", 1.0f);
+    setParameter (proc.apvts, "OPTO_STEREO", 3.0f);
+    setParameter (proc.apvts, "MIX", 20.0f);
+
+    // A state saved before the version-2 parameters existed.
+    juce::String children;
+    for (auto* p : proc.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p);
+        if (ranged->getVersionHint() == 1)
+            children << "<PARAM id=\"" << ranged->getParameterID() << "\" value=\""
+                     << rawValue (proc.apvts, ranged->getParameterID()) << "\"/>";
+    }
+
+    const auto block = makeStateBlock (paramsXml ("preset=\"0\"", children));
+    proc.setStateInformation (block.getData(), (int) block.getSize());
+
+    EXPECT_FLOAT_EQ (rawValue (proc.apvts, "FET_SC_EXT"), 0.0f);
+    EXPECT_FLOAT_EQ (rawValue (proc.apvts, "FET_STEREO"), 0.0f);
+    EXPECT_FLOAT_EQ (rawValue (proc.apvts, "OPTO_SC_EXT"), 0.0f);
+    EXPECT_FLOAT_EQ (rawValue (proc.apvts, "OPTO_STEREO"), 0.0f);
+    EXPECT_FLOAT_EQ (rawValue (proc.apvts, "MIX"), 20.0f);
+}
+
+TEST (State, NonFiniteStoredValuesFallBackToDefaults)
+{
+    const char* const spellings[] { "nan", "NaN", "inf", "-inf", "1e999" };
+
+    for (auto* spelling : spellings)
+    {
+        RuzaRezeProcessor proc;
+        juce::String children;
+        for (auto* id : { "DRIVE", "SAT_BYPASS", "FET_RATIO", "ROUTING_STATE", "MIX", "FET_STEREO" })
+            children << "<PARAM id=\"" << id << "\" value=\"" << spelling << "\"/>";
+        children << "<PARAM id=\"INPUT\" value=\"3\"/>";
+
+        const auto block = makeStateBlock (paramsXml ("preset=\"0\"", children));
+        proc.setStateInformation (block.getData(), (int) block.getSize());
+
+        for (auto* p : proc.getParameters())
+        {
+            auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p);
+            const float raw = rawValue (proc.apvts, ranged->getParameterID());
+            EXPECT_TRUE (std::isfinite (raw)) << spelling << " " << ranged->getParameterID();
+        }
+
+        EXPECT_FLOAT_EQ (rawValue (proc.apvts, "DRIVE"), 0.0f) << spelling;
+        EXPECT_FLOAT_EQ (rawValue (proc.apvts, "SAT_BYPASS"), 1.0f) << spelling;
+        EXPECT_FLOAT_EQ (rawValue (proc.apvts, "ROUTING_STATE"), 13.0f) << spelling;
+        EXPECT_FLOAT_EQ (rawValue (proc.apvts, "MIX"), 100.0f) << spelling;
+        EXPECT_FLOAT_EQ (rawValue (proc.apvts, "INPUT"), 3.0f) << spelling;
+    }
+}

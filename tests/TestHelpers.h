@@ -1,0 +1,45 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace testhelpers
+{
+    // Sets a parameter by its value in its own units, as a host would.
+    inline void setParameter (juce::AudioProcessorValueTreeState& apvts, const juce::String& id, float value)
+    {
+        auto* p = apvts.getParameter (id);
+        jassert (p != nullptr);
+        p->setValueNotifyingHost (p->convertTo0to1 (value));
+    }
+
+    inline float rawValue (juce::AudioProcessorValueTreeState& apvts, const juce::String& id)
+    {
+        return apvts.getRawParameterValue (id)->load();
+    }
+
+    inline juce::MemoryBlock saveState (juce::AudioProcessor& p)
+    {
+        juce::MemoryBlock block;
+        p.getStateInformation (block);
+        return block;
+    }
+
+    // Wraps an XML text in the plug-in state envelope: magic, length, text, NUL.
+    inline juce::MemoryBlock makeStateBlock (const juce::String& xmlText)
+    {
+        juce::MemoryBlock block;
+        juce::MemoryOutputStream out (block, false);
+        out.writeInt (0x21324356);
+        out.writeInt (0);
+        out << xmlText;
+        out.writeByte (0);
+        out.flush();
+        const auto length = (juce::uint32) (block.getSize() - 9);
+        auto* bytes = static_cast<juce::uint8*> (block.getData());
+        bytes[4] = (juce::uint8) (length & 0xff);
+        bytes[5] = (juce::uint8) ((length >> 8) & 0xff);
+        bytes[6] = (juce::uint8) ((length >> 16) & 0xff);
+        bytes[7] = (juce::uint8) ((length >> 24) & 0xff);
+        return block;
+    }
+}

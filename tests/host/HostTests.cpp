@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "tests/ExpectedParameters.h"
+
+// Loads the built bundle through JUCE's VST3 hosting and checks what a host sees.
+
+namespace
+{
+    // The module sits at Corvane.vst3/Contents/x86_64-linux/Corvane.so.
+    const juce::String bundlePath = juce::File (CORVANE_VST3_MODULE).getParentDirectory().getParentDirectory()
+                                        .getParentDirectory().getFullPathName();
+
+    std::unique_ptr<juce::PluginDescription> describeBundle()
+    {
+        juce::VST3PluginFormat format;
+        juce::OwnedArray<juce::PluginDescription> types;
+        format.findAllTypesForFile (types, bundlePath);
+
+        if (types.isEmpty())
+            return {};
+
+        return std::make_unique<juce::PluginDescription> (*types[0]);
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> loadPlugin (double rate = 48000.0, int block = 512)
+    {
+        auto description = describeBundle();
+
+        if (description == nullptr)
+            return {};
+
+        juce::VST3PluginFormat format;
+        juce::String error;
+        auto instance = format.createInstanceFromDescription (*description, rate, block, error);
+        EXPECT_TRUE (error.isEmpty()) << error;
+        return instance;
+    }
+
+    juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin, const juce::String& name)
+    {
+        for (auto* p : plugin.getParameters())
+            if (p->getName (100) == name)
+                return p;
+
+        return nullptr;
+    }
+}
+
+TEST (Host, DescribesThePlugin)
+{
+    auto d = describeBundle();
+    ASSERT_NE (d, nullptr) << "no plug-in found in " << bundlePath;
+    EXPECT_EQ (d->name, "Corvane");
+    EXPECT_EQ (d->manufacturerName, "Marrowtone");
+    EXPECT_EQ (d->version, "1.0.1");
+    EXPECT_EQ (d->category, "Fx");
+    EXPECT_EQ (d->pluginFormatName, "VST3");
+    EXPECT_FALSE (d->isInstrument);
+    EXPECT_EQ (d->numInputChannels, 2);
+    EXPECT_EQ (d->numOutputChannels, 2);
+}
+
+TEST (Host, BusesAndLayouts)
+{
+    auto plugin = loadPlugin();
+    ASSERT_NE (plugin, nullptr);
+    EXPECT_EQ (plugin->getName(), "Corvane");
+
+    ASSERT_EQ (plugin->getBusCount (true), 2);
+    ASSERT_EQ (plugin->getBusCount (false), 1);
+    EXPECT_EQ (plugin->getBus (true, 0)->getName(), "Input");
+    EXPECT_EQ (plugin->getBus (false, 0)->getName(), "Output");
+    EXPECT_EQ (plugin->getBus (true, 1)->getName(), "Sidechain");
+    EXPECT_EQ (plugin->getChannelLayoutOfBus (true, 0), juce::AudioChannelSet::stereo());
+    EXPECT_EQ (plugin->getChannelLayoutOfBus (false, 0), juce::AudioChannelSet::stereo());
+
+    using Set = juce::AudioChannelSet;
+    auto layout = [] (Set in, Set sidechain, Set out) {
+        juce::AudioProcessor::BusesLayout l;
+        l.inputBuses.add (in);
+        l.inputBuses.add (sidechain);
+        l.outputBuses.add (out);
+        return l;
+    };
+
+    EXPECT_TRUE (plugin->checkBusesLayoutSupported (layout (Set::stereo(), Set::stereo(), Set::stereo())));
+    EXPECT_TRUE (plugin->checkBusesLayoutSupported (layout (Set::mono(), Set::mono(), Set::mono())));
+    EXPECT_FALSE (plugin->checkBusesLayoutSupported (layout (Set::mono(), Set::stereo(), Set::stereo())));
+
+    EXPECT_TRUE (plugin->enableAllBuses());
+    EXPECT_TRUE (plugin->getBus (true, 1)->isEnabled());
+}
+
+TEST (Host, ParametersNamesAndDefaults)
+{
+    auto plugin = loadPlugin();
+    ASSERT_NE (plugin, nullptr);
+
+    const auto& params = plugin->getParameters();
+    ASSERT_EQ (params.size(), 42);
+
+    for (int i = 0; i < 41; ++i)
+    {
+        const auto& e = expected::parameters[i];
+        SCOPED_TRACE (e.id);
+        EXPECT_EQ (params[i]->getName (100), juce::String (e.name));
+        EXPECT_NEAR (params[i]->getDefaultValue(), expected::normalisedDefault (e), 1.0e-6);
+        EXPECT_NEAR (params[i]->getValue(), expected::normalisedDefault (e), 1.0e-6);
+        EXPECT_TRUE (params[i]->isAutomatable());
+
+        if (e.kind == expected::C)
+            EXPECT_EQ (params[i]->getNumSteps(), (int) e.hi + 1);
+    }
+
+    EXPECT_EQ (params[41]->getName (100), "Bypass");
+    EXPECT_EQ (params[36]->getCurrentValueAsText(), "Sat>PreW>FET>PostW>Opto");
+}
+
+TEST (Host, StateRoundTripThroughTheVst3Interface)
+{
+    auto source = loadPlugin();
+    ASSERT_NE (source, nullptr);
+
+    const std::pair<const char*, float> changes[] {
+        { "Saturation Drive", 0.25f }, { "FET Bypass", 0.0f }, { "Routing Order", 60.0f / 119.0f },
+        { "Dry/Wet Mix", 0.5f }, { "Opto Stereo Mode", 1.0f }, { "Limiter Ceiling", 0.5f },
+    };
+
+    for (const auto& [name, value] : changes)
+    {
+        auto* p = findParameter (*source, name);
+        ASSERT_NE (p, nullptr) << name;
+        p->setValueNotifyingHost (value);
+    }
+
+    juce::MemoryBlock state;
+    source->getStateInformation (state);
+    ASSERT_GT (state.getSize(), 0u);
+
+    auto restored = loadPlugin();
+    ASSERT_NE (restored, nullptr);
+    restored->setStateInformation (state.getData(), (int) state.getSize());
+
+    for (int i = 0; i < 41; ++i)
+        EXPECT_NEAR (restored->getParameters()[i]->getValue(), source->getParameters()[i]->getValue(), 1.0e-6)
+            << expected::parameters[i].id;
+
+    EXPECT_NEAR (findParameter (*restored, "Saturation Drive")->getValue(), 0.25f, 1.0e-6);
+    EXPECT_EQ (findParameter (*restored, "Routing Order")->getCurrentValueAsText(), "Opto>PreW>Sat>FET>PostW");
+}
+
+TEST (Host, ProcessesAudio)
+{
+    auto plugin = loadPlugin();
+    ASSERT_NE (plugin, nullptr);
+    plugin->prepareToPlay (48000.0, 512);
+
+    juce::AudioBuffer<float> buffer (4, 512);
+    juce::MidiBuffer midi;
+
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        for (int i = 0; i < 512; ++i)
+            buffer.setSample (ch, i, std::sin ((float) i * 0.05f) * 0.5f);
+
+    buffer.setSample (0, 10, std::numeric_limits<float>::quiet_NaN());
+    plugin->processBlock (buffer, midi);
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 512; ++i)
+            ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i))) << ch << ":" << i;
+
+    plugin->releaseResources();
+}
