@@ -4,6 +4,8 @@
 
 namespace
 {
+    constexpr float decibelToGain = 0.115129255f;
+
     void replaceNonFiniteSamples (juce::AudioBuffer<float>& buffer) noexcept
     {
         for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
@@ -15,12 +17,277 @@ namespace
                     x[i] = 0.0f;
         }
     }
+
+    void mixDryIntoWet (float* const* wet, const juce::AudioBuffer<float>& dry, int numChannels, int numSamples,
+                        float mixPercent) noexcept
+    {
+        const float wetShare = mixPercent / 100.0f;
+        const float dryShare = 1.0f - mixPercent / 100.0f;
+
+        for (int c = 0; c < numChannels; ++c)
+        {
+            float* x = wet[c];
+            const float* d = dry.getReadPointer (c);
+
+            for (int i = 0; i < numSamples; ++i)
+                x[i] = x[i] * wetShare + d[i] * dryShare;
+        }
+    }
 }
 
-// Temporary: the chain passes audio through after the clean-up until the
-// block processing lands.
 void RuzaRezeProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
+
     replaceNonFiniteSamples (buffer);
+
+    // getBusBuffer trusts the layout; a buffer with fewer channels than the
+    // buses would hand out pointers past its end.
+    auto mainBus = getBusBuffer (buffer, true, 0);
+    const int numChannels = juce::jmin (mainBus.getNumChannels(), 2, buffer.getNumChannels());
+    const int N = buffer.getNumSamples();
+
+    if (numChannels == 0 || N == 0)
+        return;
+
+    const auto* sidechainBus = getBus (true, 1);
+    const bool sidechainOn = sidechainBus != nullptr && sidechainBus->isEnabled()
+                             && sidechainBus->getNumberOfChannels() > 0;
+    sidechainPresent.store (sidechainOn, std::memory_order_relaxed);
+
+    // The one place the audio thread may allocate: a block beyond the prepared size.
+    if (N > preparedBlockSize)
+    {
+        preparedBlockSize = N;
+
+        for (auto* os : { mainOversampler2x.get(), mainOversampler4x.get(), sidechainOversampler2x.get(),
+                          sidechainOversampler4x.get() })
+            os->initProcessing ((size_t) N);
+
+        dryBuffer.setSize (2, 4 * N, false, false, true);
+        routingRampGains.resize ((size_t) (4 * N), 1.0f);
+    }
+
+    const float inputGain = std::exp (param (Param::input) * decibelToGain);
+
+    for (int c = 0; c < numChannels; ++c)
+        mainBus.applyGain (c, 0, N, inputGain);
+
+    const bool want4x = isOn (Param::osRender);
+
+    if (want4x != use4xOversampling)
+    {
+        use4xOversampling = want4x;
+        (want4x ? mainOversampler4x : mainOversampler2x)->reset();
+        (want4x ? sidechainOversampler4x : sidechainOversampler2x)->reset();
+
+        for (auto& line : alignmentLines)
+            std::fill (line.begin(), line.end(), 0.0f);
+
+        alignmentWritePos = 0;
+        alignmentDelay = juce::jlimit (0, alignmentLength - 1, want4x ? alignmentDelay4x : alignmentDelay2x);
+        updateFilterCoefficients();
+    }
+
+    auto& mainOversampler = use4xOversampling ? *mainOversampler4x : *mainOversampler2x;
+    auto& sidechainOversampler = use4xOversampling ? *sidechainOversampler4x : *sidechainOversampler2x;
+
+    juce::dsp::AudioBlock<float> mainBlock = juce::dsp::AudioBlock<float> (mainBus).getSubsetChannelBlock (0, (size_t) numChannels);
+    auto upsampled = mainOversampler.processSamplesUp (mainBlock);
+    const int M = (int) upsampled.getNumSamples();
+
+    float* working[2] { upsampled.getChannelPointer (0), numChannels > 1 ? upsampled.getChannelPointer (1) : nullptr };
+    juce::AudioBuffer<float> workingBuffer (working, numChannels, M);
+
+    sidechainKey.numChannels = 0;
+    sidechainKey.offset = 0;
+
+    if (sidechainOn)
+    {
+        auto sidechainBuffer = getBusBuffer (buffer, true, 1);
+        const int firstSidechainChannel = getChannelIndexInProcessBlockBuffer (true, 1, 0);
+        const int S = juce::jmin (sidechainBuffer.getNumChannels(), 2,
+                                  buffer.getNumChannels() - firstSidechainChannel);
+
+        if (S > 0)
+        {
+            auto sidechainUp = sidechainOversampler.processSamplesUp (
+                juce::dsp::AudioBlock<float> (sidechainBuffer).getSubsetChannelBlock (0, (size_t) S));
+
+            for (int c = 0; c < S; ++c)
+                sidechainKey.channels[c] = sidechainUp.getChannelPointer ((size_t) c);
+
+            sidechainKey.numChannels = S;
+        }
+    }
+
+    const bool volumeMatchOn = isOn (Param::volMatch);
+    const bool measuring = volumeMatchMeasuring (volumeMatch, volumeMatchOn);
+    const float inputMeanSquare = measuring ? meanSquare (working, numChannels, M) : 0.0f;
+
+    const float mix = param (Param::mix);
+
+    if (mix < 100.0f)
+        for (int c = 0; c < numChannels; ++c)
+            dryBuffer.copyFrom (c, 0, working[c], M);
+
+    const bool immediate = applyRoutingImmediately.exchange (false);
+
+    const int dragged = dragModuleIndex.load (std::memory_order_relaxed);
+
+    for (int k = 0; k < ModuleIds::count; ++k)
+        dragFades[k].fadingOut = (dragged == k);
+
+    targetRoutingIndex = routingIndexFromRaw (param (Param::routingState));
+
+    if (immediate)
+    {
+        activeRoutingIndex = targetRoutingIndex;
+        routingRampPosition = routingRampLength;
+    }
+
+    const bool pending = activeRoutingIndex != targetRoutingIndex || routingRampPosition != routingRampLength;
+
+    if (pending && (int) routingRampGains.size() < M)
+    {
+        activeRoutingIndex = targetRoutingIndex;
+        routingRampPosition = routingRampLength;
+    }
+
+    bool crossfadeRan = false;
+    RoutingOrder order;
+
+    if (activeRoutingIndex == targetRoutingIndex && routingRampPosition == routingRampLength)
+    {
+        decodeRoutingOrder (activeRoutingIndex, order);
+        runStagesInOrder (workingBuffer, order);
+    }
+    else
+    {
+        crossfadeRan = true;
+        runRoutingCrossfade (workingBuffer, working, numChannels, M);
+    }
+
+    processCharacter (workingBuffer);
+
+    if (mix < 100.0f)
+        mixDryIntoWet (working, dryBuffer, numChannels, M, mix);
+
+    VolumeMatchBlock vm;
+    vm.on = volumeMatchOn;
+    vm.measuring = measuring;
+    vm.inputMeanSquare = inputMeanSquare;
+    vm.crossfadeRan = crossfadeRan;
+    vm.signature = computeParameterSignature();
+    vm.outputDb = param (Param::output);
+    vm.oversampledRate = (float) oversampledRate;
+    processVolumeMatchOutput (volumeMatch, working, numChannels, M, vm);
+
+    if (alignmentDelay != 0)
+        applyAlignmentDelay (working, numChannels, M);
+
+    mainOversampler.processSamplesDown (mainBlock);
+
+    float* output[2] { mainBus.getWritePointer (0), numChannels > 1 ? mainBus.getWritePointer (1) : nullptr };
+    const float reductionDb = limiter.process (output, numChannels, N, param (Param::limitOn), param (Param::limitCeil));
+    limiterGainReductionDb.exchange (reductionDb);
+}
+
+// Dip and switch: the old order fades to silence, the new one takes over and
+// fades in. A chunk ends where the order switches, so a block may call every
+// stage twice.
+void RuzaRezeProcessor::runRoutingCrossfade (juce::AudioBuffer<float>& workingBuffer, float* const* working,
+                                             int numChannels, int M)
+{
+    const int L = routingRampLength;
+    int P = routingRampPosition;
+    float* gains = routingRampGains.data();
+    RoutingOrder order;
+    int s = 0;
+
+    while (s < M)
+    {
+        const int R = M - s;
+
+        if (P == 0 && targetRoutingIndex != activeRoutingIndex)
+            activeRoutingIndex = targetRoutingIndex;
+
+        float* g = gains + s;
+        int n = 0;
+
+        if (targetRoutingIndex != activeRoutingIndex)
+        {
+            while (n < R && P > 0)
+            {
+                --P;
+                g[n++] = (float) P / (float) L;
+            }
+        }
+        else if (P == L)
+        {
+            std::fill (g, g + R, 1.0f);
+            n = R;
+        }
+        else
+        {
+            for (; n < R; ++n)
+            {
+                g[n] = (float) P / (float) L;
+
+                if (P < L)
+                    ++P;
+            }
+        }
+
+        if (n < 1)
+            break;
+
+        decodeRoutingOrder (activeRoutingIndex, order);
+        sidechainKey.offset = s;
+
+        if (s == 0 && n == M)
+        {
+            runStagesInOrder (workingBuffer, order);
+        }
+        else
+        {
+            juce::AudioBuffer<float> chunk (working, numChannels, s, n);
+            runStagesInOrder (chunk, order);
+        }
+
+        for (int c = 0; c < numChannels; ++c)
+            juce::FloatVectorOperations::multiply (working[c] + s, g, n);
+
+        s += n;
+    }
+
+    sidechainKey.offset = 0;
+    routingRampPosition = P;
+}
+
+void RuzaRezeProcessor::applyAlignmentDelay (float* const* working, int numChannels, int M) noexcept
+{
+    const int length = alignmentLength;
+    const int readOffset = length - alignmentDelay;
+    float* lines[2] { alignmentLines[0].data(), alignmentLines[1].data() };
+    int writePos = alignmentWritePos;
+
+    for (int i = 0; i < M; ++i)
+    {
+        int read = writePos + readOffset;
+
+        if (read >= length)
+            read -= length;
+
+        for (int c = 0; c < numChannels; ++c)
+        {
+            lines[c][writePos] = working[c][i];
+            working[c][i] = lines[c][read];
+        }
+
+        if (++writePos == length)
+            writePos = 0;
+    }
+
+    alignmentWritePos = writePos;
 }

@@ -1,6 +1,28 @@
 #include "processor/OutputLimiter.h"
 
 #include <algorithm>
+#include <cmath>
+
+const float limiterCeilingMargin = std::pow (10.0f, -0.0025f);
+
+namespace
+{
+    // Zeroth-order modified Bessel function, series to k = 39.
+    double besselI0 (double x) noexcept
+    {
+        double sum = 1.0;
+        double term = 1.0;
+
+        for (int k = 1; k <= 39; ++k)
+        {
+            const double f = x / (2.0 * k);
+            term *= f * f;
+            sum += term;
+        }
+
+        return sum;
+    }
+}
 
 OutputLimiter::OutputLimiter()
 {
@@ -15,6 +37,55 @@ OutputLimiter::OutputLimiter()
     resetGainState();
 }
 
+void OutputLimiter::designTaps (float (&t)[numPhases][numTaps]) noexcept
+{
+    constexpr int length = numPhases * numTaps;
+    constexpr double pi = 3.14159265358979323846;
+    double h[length];
+    double phaseSum[numPhases] {};
+    const double i0Beta = besselI0 (8.0);
+
+    for (int j = 0; j < length; ++j)
+    {
+        const double x = ((double) j - 95.5) * 0.125;
+        const double sinc = std::abs (x) < 1.0e-12 ? 1.0 : std::sin (pi * x) / (pi * x);
+        const double u = 2.0 * (double) j / (double) (length - 1) - 1.0;
+        const double window = besselI0 (8.0 * std::sqrt (std::max (0.0, 1.0 - u * u))) / i0Beta;
+        h[j] = sinc * window;
+        phaseSum[j % numPhases] += h[j];
+    }
+
+    // Unity gain at DC in every phase.
+    for (int p = 0; p < numPhases; ++p)
+        for (int i = 0; i < numTaps; ++i)
+            t[p][i] = (float) (h[numPhases * i + p] / phaseSum[p]);
+}
+
+void OutputLimiter::prepare (double hostRate, int numChannels)
+{
+    windowLength = std::max (1, (int) std::lround (hostRate * 0.001));
+    gainWindowSize = windowLength + 3;
+    averageLength = windowLength + 1;
+    lookahead = windowLength + 13;
+    delaySize = lookahead + 1;
+    channels = std::clamp (numChannels, 1, 2);
+    releaseCoefficient = 1.0f - std::exp (-1.0f / ((float) hostRate * 0.1f));
+
+    designTaps (taps);
+
+    for (auto& line : delayLines)
+        line.assign ((size_t) delaySize, 0.0f);
+
+    for (auto& history : histories)
+        history.assign ((size_t) numTaps, 0.0f);
+
+    gainWindow.resize ((size_t) gainWindowSize, 1.0f);
+    averageRing.resize ((size_t) averageLength, 1.0f);
+    resetGainState();
+    delayWritePos = 0;
+    historyPos = 0;
+}
+
 void OutputLimiter::resetGainState() noexcept
 {
     std::fill (gainWindow.begin(), gainWindow.end(), 1.0f);
@@ -24,4 +95,149 @@ void OutputLimiter::resetGainState() noexcept
     averagePos = 0;
     resumCounter = 0;
     runningSum = (double) averageLength;
+}
+
+// Largest of the middle sample and the eight interpolated values around it.
+// The history is circular with its newest sample at 'newest'; tap i meets the
+// sample i steps back, which wraps to the top of the ring once i > newest, so
+// the sum runs in two pieces instead of taking a (negative) remainder.
+float OutputLimiter::estimatePeak (const float* history, int newest) const noexcept
+{
+    float acc[numPhases] {};
+
+    for (int i = 0; i <= newest; ++i)
+    {
+        const float x = history[newest - i];
+
+        for (int p = 0; p < numPhases; ++p)
+            acc[p] += taps[p][i] * x;
+    }
+
+    for (int i = newest + 1; i < numTaps; ++i)
+    {
+        const float x = history[newest - i + numTaps];
+
+        for (int p = 0; p < numPhases; ++p)
+            acc[p] += taps[p][i] * x;
+    }
+
+    float m = std::abs (history[(newest + numTaps / 2) % numTaps]);
+
+    for (int p = 0; p < numPhases; ++p)
+        m = std::max (m, std::abs (acc[p]));
+
+    return m;
+}
+
+template <bool limiting>
+float OutputLimiter::runBlock (float* const* x, int numUsed, int numSamples, float threshold) noexcept
+{
+    const int readOffset = delaySize - lookahead;
+    float blockMin = 1.0f;
+
+    float* const lines[2] { delayLines[0].data(), delayLines[1].data() };
+    float* const hist[2] { histories[0].data(), histories[1].data() };
+    float* const window = gainWindow.data();
+    float* const average = averageRing.data();
+
+    for (int n = 0; n < numSamples; ++n)
+    {
+        float o = 1.0f;
+
+        if constexpr (limiting)
+        {
+            float peak = 0.0f;
+
+            for (int k = 0; k < numUsed; ++k)
+            {
+                hist[k][historyPos] = x[k][n];
+                peak = std::max (peak, estimatePeak (hist[k], historyPos));
+            }
+
+            const float g = peak > threshold ? threshold / peak : 1.0f;
+            window[gainWindowPos] = g;
+
+            if (++gainWindowPos == gainWindowSize)
+                gainWindowPos = 0;
+
+            float gMin = 1.0f;
+
+            for (int j = 0; j < gainWindowSize; ++j)
+                gMin = std::min (gMin, window[j]);
+
+            if (smoothedGain > gMin)
+                smoothedGain = gMin;
+            else
+                smoothedGain += (gMin - smoothedGain) * releaseCoefficient;
+
+            runningSum += (double) (smoothedGain - average[averagePos]);
+            average[averagePos] = smoothedGain;
+
+            if (++averagePos == averageLength)
+                averagePos = 0;
+
+            // Bounds the rounding drift of the running sum.
+            if (++resumCounter == 4096)
+            {
+                resumCounter = 0;
+                double fresh = 0.0;
+
+                for (int j = 0; j < averageLength; ++j)
+                    fresh += (double) average[j];
+
+                runningSum = fresh;
+            }
+
+            o = std::min (1.0f, (float) (runningSum / (double) averageLength));
+            blockMin = std::min (blockMin, o);
+        }
+        else
+        {
+            // No estimate is needed while off, but the history keeps running.
+            for (int k = 0; k < numUsed; ++k)
+                hist[k][historyPos] = x[k][n];
+        }
+
+        if (++historyPos == numTaps)
+            historyPos = 0;
+
+        int read = delayWritePos + readOffset;
+
+        if (read >= delaySize)
+            read -= delaySize;
+
+        for (int k = 0; k < numUsed; ++k)
+        {
+            lines[k][delayWritePos] = x[k][n];
+            x[k][n] = o * lines[k][read];
+        }
+
+        if (++delayWritePos == delaySize)
+            delayWritePos = 0;
+    }
+
+    return blockMin;
+}
+
+float OutputLimiter::process (float* const* x, int numChannels, int numSamples, float limitOnRaw,
+                              float limitCeilingDb) noexcept
+{
+    const bool on = limitOnRaw > 0.5f;
+    const float threshold = std::exp (limitCeilingDb * 0.115129255f) * limiterCeilingMargin;
+
+    if (! on && wasOn)
+        resetGainState();
+
+    wasOn = on;
+
+    const int numUsed = std::min (channels, numChannels);
+
+    if (! on)
+    {
+        runBlock<false> (x, numUsed, numSamples, threshold);
+        return 0.0f;
+    }
+
+    const float blockMin = runBlock<true> (x, numUsed, numSamples, threshold);
+    return 8.685889f * std::log (std::max (blockMin, 0.0001f));
 }

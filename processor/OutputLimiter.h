@@ -33,5 +33,25 @@ struct OutputLimiter
     // that a block processed before preparation stays inside them.
     OutputLimiter();
 
+    // Sizes and clears everything for the host rate; allocates.
+    void prepare (double hostRate, int numChannels);
+
     void resetGainState() noexcept;
+
+    // Limits numSamples samples of up to two channels in place and returns the
+    // gain reduction to publish, in decibels (0 while off).
+    float process (float* const* channelData, int numChannels, int numSamples, float limitOnRaw,
+                   float limitCeilingDb) noexcept;
+
+    // The eight-phase interpolator, designed for the current layout of taps.
+    static void designTaps (float (&taps)[numPhases][numTaps]) noexcept;
+
+private:
+    template <bool limiting>
+    float runBlock (float* const* channelData, int numUsed, int numSamples, float threshold) noexcept;
+
+    float estimatePeak (const float* history, int newest) const noexcept;
 };
+
+// Keeps the estimated true peak 0.05 dB under the ceiling.
+extern const float limiterCeilingMargin;

@@ -27,6 +27,24 @@ struct DragFadeRamp
     int length = 7200;      // oversampled samples
     int position = 7200;    // wet share x length
     bool fadingOut = false;
+
+    // One sample towards the goal; a stage steps before it uses the share.
+    void step() noexcept
+    {
+        if (fadingOut)
+            position -= position > 0 ? 1 : 0;
+        else
+            position += position < length ? 1 : 0;
+    }
+
+    // n samples at once, for a call that leaves the audio untouched.
+    void advance (int n) noexcept
+    {
+        if (fadingOut)
+            position = position <= n ? 0 : position - n;
+        else
+            position = length - position <= n ? length : position + n;
+    }
 };
 
 // The upsampled sidechain of the current block, as the compressors read it.
@@ -105,6 +123,8 @@ private:
 
     void cacheParameterPointers();
     void runStagesInOrder (juce::AudioBuffer<float>& buffer, const RoutingOrder& order);
+    void runRoutingCrossfade (juce::AudioBuffer<float>& workingBuffer, float* const* working, int numChannels, int M);
+    void applyAlignmentDelay (float* const* working, int numChannels, int M) noexcept;
     void updateFilterCoefficients();
 
     void processSaturation (juce::AudioBuffer<float>& buffer);

@@ -13,5 +13,50 @@ struct ProcessorTestAccess
     const std::array<std::atomic<float>*, numCachedParameters>& rawValuePointers() const { return proc.rawValuePointers; }
     size_t numSignatureValues() const { return proc.signatureValues.size(); }
 
+    // Chain state.
+    int routingRampLength() const { return proc.routingRampLength; }
+    int routingRampPosition() const { return proc.routingRampPosition; }
+    int activeRoutingIndex() const { return proc.activeRoutingIndex; }
+    int targetRoutingIndex() const { return proc.targetRoutingIndex; }
+    double oversampledRate() const { return proc.oversampledRate; }
+    bool use4xOversampling() const { return proc.use4xOversampling; }
+    int oversamplingLatency() const { return proc.oversamplingLatency; }
+    int alignmentDelay() const { return proc.alignmentDelay; }
+    int alignmentDelay2x() const { return proc.alignmentDelay2x; }
+    int alignmentDelay4x() const { return proc.alignmentDelay4x; }
+    int alignmentLength() const { return proc.alignmentLength; }
+    int preparedBlockSize() const { return proc.preparedBlockSize; }
+    const SidechainKey& sidechainKey() const { return proc.sidechainKey; }
+    void updateFilterCoefficients() { proc.updateFilterCoefficients(); }
+
+    OutputLimiter& limiter() { return proc.limiter; }
+    VolumeMatchState& volumeMatch() { return proc.volumeMatch; }
+
+    // Stage states that preparation designs or clears.
+    SatShaperState* satShapers() { return proc.satShapers; }
+    DcBlocker& satDcBlocker() { return proc.satDcBlocker; }
+    DcBlocker& characterDcBlocker() { return proc.characterDcBlocker; }
+    float* fetEnvelopeDb() { return proc.fetEnvelopeDb; }
+    OptoDetector* optoDetectors() { return proc.optoDetectors; }
+    Biquad* fetKeyFilters() { return proc.fetKeyFilters; }
+    Biquad* optoKeyFilters() { return proc.optoKeyFilters; }
+    WidthState& preWidthState() { return proc.preWidthState; }
+    WidthState& postWidthState() { return proc.postWidthState; }
+    GlueChannel* glueChannels() { return proc.glueChannels; }
+    SmearChannel* smearChannels() { return proc.smearChannels; }
+    PushChannel* pushChannels() { return proc.pushChannels; }
+    float* characterPrevDrive() { return proc.characterPrevDrive; }
+    float* characterPrevMakeup() { return proc.characterPrevMakeup; }
+    float characterOnLevel() const { return proc.characterOnLevel; }
+    void setCharacterOnLevel (float v) { proc.characterOnLevel = v; }
+
+    // The five bypass ramps in module-id order.
+    juce::SmoothedValue<float>& bypassRamp (int module)
+    {
+        juce::SmoothedValue<float>* ramps[] { &proc.satBypassRamp, &proc.fetBypassRamp, &proc.optoBypassRamp,
+                                              &proc.preWidthBypassRamp, &proc.postWidthBypassRamp };
+        return *ramps[module];
+    }
+
     RuzaRezeProcessor& proc;
 };

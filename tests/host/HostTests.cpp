@@ -173,3 +173,55 @@ TEST (Host, ProcessesAudio)
 
     plugin->releaseResources();
 }
+
+TEST (Host, ReportsTheLatencyWhereAnImpulseComesOut)
+{
+    struct Case { double rate; int block; int latency; };
+    // 60 samples of oversampling plus a lookahead of 1 ms + 13 samples.
+    const Case cases[] { { 48000.0, 512, 121 }, { 44100.0, 441, 117 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.rate);
+        auto plugin = loadPlugin (c.rate, c.block);
+        ASSERT_NE (plugin, nullptr);
+        plugin->prepareToPlay (c.rate, c.block);
+
+        // The wrapper hands the latency to the host through the message loop.
+        const auto deadline = juce::Time::getMillisecondCounter() + 5000;
+
+        while (plugin->getLatencySamples() != c.latency && juce::Time::getMillisecondCounter() < deadline)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+
+        const int latency = plugin->getLatencySamples();
+        EXPECT_EQ (latency, c.latency);
+
+        const int channels = juce::jmax (plugin->getTotalNumInputChannels(), plugin->getTotalNumOutputChannels());
+        juce::AudioBuffer<float> buffer (channels, c.block);
+        juce::MidiBuffer midi;
+        int found = -1;
+        float best = 0.0f;
+
+        for (int blockIndex = 0; blockIndex < 4; ++blockIndex)
+        {
+            buffer.clear();
+
+            if (blockIndex == 0)
+                for (int ch = 0; ch < 2; ++ch)
+                    buffer.setSample (ch, 10, 1.0f);
+
+            plugin->processBlock (buffer, midi);
+
+            for (int i = 0; i < c.block; ++i)
+                if (std::abs (buffer.getSample (0, i)) > best)
+                {
+                    best = std::abs (buffer.getSample (0, i));
+                    found = blockIndex * c.block + i;
+                }
+        }
+
+        EXPECT_EQ (found, 10 + latency);
+        EXPECT_GT (best, 0.9f);
+        plugin->releaseResources();
+    }
+}
