@@ -280,3 +280,310 @@ TEST (BlockProcessing, BlocksLargerThanPreparedOneSampleAndEmpty)
             EXPECT_EQ (a[ch], b[ch]);
     }
 }
+
+namespace
+{
+    // Per-sample gain of the chain from a quadrature pair (sine left, cosine
+    // right): the pair's magnitude is constant, so the output's magnitude over
+    // the delayed input's is the gain at every sample.
+    std::vector<std::pair<int, double>> gainTrack (const Channels& out, const Channels& in, int latency)
+    {
+        std::vector<std::pair<int, double>> track;
+
+        for (int n = latency; n < (int) out[0].size(); ++n)
+        {
+            const double o = std::hypot ((double) out[0][n], (double) out[1][n]);
+            const double i = std::hypot ((double) in[0][n - latency], (double) in[1][n - latency]);
+            track.emplace_back (n, o / i);
+        }
+
+        return track;
+    }
+
+    Channels quadrature (double frequency, double rate, int length)
+    {
+        return { sine (frequency, rate, length, 0.5f), sine (frequency, rate, length, 0.5f, 0.5 * 3.141592653589793) };
+    }
+
+    // First output sample from 'from' on at which the tracked gain crosses the level.
+    int firstCrossing (const std::vector<std::pair<int, double>>& track, int from, double level, bool falling)
+    {
+        for (const auto& [n, g] : track)
+            if (n >= from && (falling ? g < level : g > level))
+                return n;
+
+        return -1;
+    }
+
+    double minimumGain (const std::vector<std::pair<int, double>>& track, int from, int to)
+    {
+        double m = 1.0e9;
+
+        for (const auto& [n, g] : track)
+            if (n >= from && n < to)
+                m = std::min (m, g);
+
+        return m;
+    }
+}
+
+TEST (RoutingCrossfade, DipsToSilenceSwitchesAndRisesOverTenMillisecondsEach)
+{
+    struct Case { bool fourTimes; float mix; };
+    const Case cases[] { { false, 100.0f }, { true, 100.0f }, { false, 50.0f } };
+    const double rate = 48000.0;
+    const int block = 240;
+    const int half = 480;   // 10 ms at the host rate, whatever the factor
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << (c.fourTimes ? 4 : 2) << "x, mix " << c.mix);
+        RuzaRezeProcessor proc;
+        ProcessorTestAccess access (proc);
+        testhelpers::setParameter (proc.apvts, "OS_RENDER", c.fourTimes ? 1.0f : 0.0f);
+        testhelpers::setParameter (proc.apvts, "MIX", c.mix);
+        proc.prepareToPlay (rate, block);
+        const int latency = proc.getLatencySamples();
+
+        const int length = 30 * block;
+        const int change = 10 * block;
+        const auto in = quadrature (200.0, rate, length);
+        auto out = process (proc, in, block, 2, [&] (int start) {
+            if (start == change)
+                testhelpers::setParameter (proc.apvts, "ROUTING_STATE", 14.0f);
+        });
+
+        EXPECT_EQ (access.activeRoutingIndex(), 14);
+        EXPECT_EQ (access.routingRampPosition(), access.routingRampLength());
+
+        const auto track = gainTrack (out, in, latency);
+        const double wet = c.mix / 100.0;
+        const double floor = 1.0 - wet;
+        const auto level = [&] (double share) { return floor + wet * share; };
+
+        // Untouched until the change has travelled through the latency.
+        EXPECT_GT (minimumGain (track, latency + 200, change + latency - 40), 0.999);
+
+        const int fall90 = firstCrossing (track, change, level (0.9), true);
+        const int fall50 = firstCrossing (track, change, level (0.5), true);
+        const int fall10 = firstCrossing (track, change, level (0.1), true);
+        const int rise50 = firstCrossing (track, fall10, level (0.5), false);
+        const int rise90 = firstCrossing (track, fall10, level (0.9), false);
+        ASSERT_GT (fall90, 0);
+        ASSERT_GT (rise90, 0);
+
+        // A linear fall and a linear rise, each of 10 ms; the 50 % points are a
+        // half fall plus a half rise apart.
+        EXPECT_NEAR (fall10 - fall90, 0.8 * half, 3);
+        EXPECT_NEAR (rise90 - rise50, 0.4 * half, 3);
+        EXPECT_NEAR (rise50 - fall50, half, 3);
+        // The gain acts inside the oversampled section, ahead of the downsampler
+        // and the delays, so it shows up a little before the input's latency.
+        EXPECT_NEAR (fall50 - (change + latency), half / 2, 45);
+        EXPECT_NEAR (minimumGain (track, fall10, rise50), floor, 0.02);
+
+        // Back to the plain delayed input afterwards.
+        const int settled = rise90 + half;
+        EXPECT_LT (nullDepthDb (slice (out[0], settled, length - settled),
+                                slice (in[0], settled - latency, length - settled), 0), -60.0);
+    }
+}
+
+TEST (RoutingCrossfade, ReversesWhenTheTargetReturnsHalfway)
+{
+    const double rate = 48000.0;
+    const int block = 120;
+    RuzaRezeProcessor proc;
+    ProcessorTestAccess access (proc);
+    proc.prepareToPlay (rate, block);
+    const int latency = proc.getLatencySamples();
+    const int L = access.routingRampLength();
+
+    const int length = 40 * block;
+    const int change = 10 * block;
+    const int back = change + 2 * block;   // 240 host samples: half of the fall
+    const auto in = quadrature (200.0, rate, length);
+    std::vector<int> positions;
+
+    auto out = process (proc, in, block, 2, [&] (int start) {
+        positions.push_back (access.routingRampPosition());
+        if (start == change)
+            testhelpers::setParameter (proc.apvts, "ROUTING_STATE", 20.0f);
+        if (start == back)
+            testhelpers::setParameter (proc.apvts, "ROUTING_STATE", 13.0f);
+    });
+
+    // Halfway down when the target came back, then up again without a switch.
+    EXPECT_EQ (positions[(size_t) (back / block)], L / 2);
+    EXPECT_EQ (access.activeRoutingIndex(), 13);
+    EXPECT_EQ (access.routingRampPosition(), L);
+
+    const auto track = gainTrack (out, in, latency);
+    EXPECT_NEAR (minimumGain (track, change, length), 0.5, 0.02);
+    const int recovered = firstCrossing (track, back + latency, 0.999, false);
+    EXPECT_NEAR (recovered - (back + latency), 240, 45);
+
+    // A change while fading in reverses too: it fades the running order out.
+    RuzaRezeProcessor second;
+    ProcessorTestAccess secondAccess (second);
+    second.prepareToPlay (rate, block);
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+    const auto run = [&] (int blocks) {
+        for (int b = 0; b < blocks; ++b)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                buffer.copyFrom (ch, 0, in[0].data(), block);
+            second.processBlock (buffer, midi);
+        }
+    };
+
+    testhelpers::setParameter (second.apvts, "ROUTING_STATE", 30.0f);
+    run (5);   // 1200 oversampled samples: past the switch at 960, 240 into the rise
+    EXPECT_EQ (secondAccess.activeRoutingIndex(), 30);
+    EXPECT_EQ (secondAccess.routingRampPosition(), 5 * 2 * block - L);
+    testhelpers::setParameter (second.apvts, "ROUTING_STATE", 40.0f);
+    run (1);
+    EXPECT_EQ (secondAccess.activeRoutingIndex(), 30);
+    EXPECT_EQ (secondAccess.routingRampPosition(), 5 * 2 * block - L - 2 * block);
+}
+
+TEST (RoutingCrossfade, RunsEveryStageTwiceInTheBlockThatSwitches)
+{
+    const double rate = 48000.0;
+    const int block = 1024;   // 2048 oversampled samples hold the whole 960-sample fall
+    RuzaRezeProcessor proc;
+    proc.prepareToPlay (rate, block);
+
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+    const auto generations = [&] {
+        return std::array<int, 3> { proc.waveformRing.generation.load(), proc.preWidthRing.generation.load(),
+                                    proc.postWidthRing.generation.load() };
+    };
+
+    buffer.clear();
+    auto before = generations();
+    proc.processBlock (buffer, midi);
+    auto after = generations();
+
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ (after[k] - before[k], 1) << "steady block, ring " << k;
+
+    testhelpers::setParameter (proc.apvts, "ROUTING_STATE", 90.0f);
+    before = after;
+    proc.processBlock (buffer, midi);
+    after = generations();
+
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ (after[k] - before[k], 2) << "switching block, ring " << k;
+
+    // The saturation ring saw exactly one block of samples over its two calls.
+    EXPECT_EQ (proc.waveformRing.writeIndex.load(), (3 * 2 * block) % scopeRingSize);
+}
+
+TEST (RoutingCrossfade, NoDipAfterPreparationOrStateLoad)
+{
+    const double rate = 48000.0;
+    const int block = 256;
+    const int length = 20 * block;
+    Channels in { sine (200.0, rate, length, 0.5f), sine (300.0, rate, length, 0.5f) };
+
+    // Preparation takes the parameter's order at once.
+    {
+        RuzaRezeProcessor proc;
+        ProcessorTestAccess access (proc);
+        proc.prepareToPlay (rate, block);
+        process (proc, in, block, 2);
+        testhelpers::setParameter (proc.apvts, "ROUTING_STATE", 77.0f);
+        proc.prepareToPlay (rate, block);
+        EXPECT_EQ (access.activeRoutingIndex(), 77);
+        auto out = process (proc, in, block, 2);
+        EXPECT_LT (nullDepthDb (out[0], in[0], proc.getLatencySamples(), 100), -60.0);
+        EXPECT_EQ (access.routingRampPosition(), access.routingRampLength());
+    }
+
+    // So does the next block after a state load, mid-stream.
+    {
+        RuzaRezeProcessor source;
+        testhelpers::setParameter (source.apvts, "ROUTING_STATE", 101.0f);
+        const auto state = testhelpers::saveState (source);
+
+        RuzaRezeProcessor proc;
+        ProcessorTestAccess access (proc);
+        proc.prepareToPlay (rate, block);
+        auto out = process (proc, in, block, 2, [&] (int start) {
+            if (start == 8 * block)
+                proc.setStateInformation (state.getData(), (int) state.getSize());
+        });
+
+        EXPECT_EQ (access.activeRoutingIndex(), 101);
+        EXPECT_FALSE (access.applyRoutingImmediately());
+        EXPECT_LT (nullDepthDb (out[0], in[0], proc.getLatencySamples(), 100), -60.0);
+    }
+}
+
+TEST (DragFade, DraggedModuleFadesOutOverItsRampAndBack)
+{
+    struct Case { bool fourTimes; int module; };
+    const Case cases[] { { false, ModuleIds::saturation }, { true, ModuleIds::opto }, { false, ModuleIds::postWidth } };
+    const double rate = 48000.0;
+    const int block = 480;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << (c.fourTimes ? 4 : 2) << "x, module " << c.module);
+        RuzaRezeProcessor proc;
+        ProcessorTestAccess access (proc);
+        testhelpers::setParameter (proc.apvts, "OS_RENDER", c.fourTimes ? 1.0f : 0.0f);
+        proc.prepareToPlay (rate, block);
+
+        const int factor = c.fourTimes ? 4 : 2;
+        const int length = (int) std::lround (rate * factor * 0.15);   // 150 ms
+        const int perBlock = block * factor;
+        auto* fades = access.dragFades();
+
+        juce::AudioBuffer<float> buffer (2, block);
+        juce::MidiBuffer midi;
+        buffer.clear();
+
+        for (int k = 0; k < ModuleIds::count; ++k)
+            EXPECT_EQ (fades[k].length, length);
+
+        proc.dragModuleIndex.store (c.module);
+        const int blocksFor150ms = (int) std::ceil ((double) length / perBlock);
+
+        for (int b = 1; b <= blocksFor150ms; ++b)
+        {
+            proc.processBlock (buffer, midi);
+            ASSERT_EQ (fades[c.module].position, std::max (0, length - b * perBlock)) << b;
+
+            for (int k = 0; k < ModuleIds::count; ++k)
+            {
+                EXPECT_EQ (fades[k].fadingOut, k == c.module);
+                if (k != c.module)
+                    EXPECT_EQ (fades[k].position, length);
+            }
+        }
+
+        EXPECT_EQ (fades[c.module].position, 0);
+        proc.processBlock (buffer, midi);
+        EXPECT_EQ (fades[c.module].position, 0);
+
+        proc.dragModuleIndex.store (ModuleIds::none);
+
+        for (int b = 1; b <= blocksFor150ms; ++b)
+        {
+            proc.processBlock (buffer, midi);
+            ASSERT_EQ (fades[c.module].position, std::min (length, b * perBlock)) << b;
+            EXPECT_FALSE (fades[c.module].fadingOut);
+        }
+
+        // Preparation puts a dragged module back at once.
+        proc.dragModuleIndex.store (c.module);
+        proc.processBlock (buffer, midi);
+        proc.prepareToPlay (rate, block);
+        EXPECT_EQ (proc.dragModuleIndex.load(), ModuleIds::none);
+        EXPECT_EQ (fades[c.module].position, length);
+    }
+}
