@@ -61,10 +61,12 @@ namespace expected
         { "OPTO_STEREO", "Opto Stereo Mode", C, 0, 3, 1, 1, 0, 2 },
     };
 
-    // Normalised default as JUCE's range maps it (skew as a power).
-    inline float normalisedDefault (const Expected& e)
+    // Normalised value as JUCE's range maps it (skew as a power).
+    inline float normalisedValue (const Expected& e, float value)
     {
-        const float proportion = (e.def - e.lo) / (e.hi - e.lo);
+        const float proportion = (value - e.lo) / (e.hi - e.lo);
         return e.skew == 1.0f ? proportion : std::pow (proportion, e.skew);
     }
+
+    inline float normalisedDefault (const Expected& e) { return normalisedValue (e, e.def); }
 }

@@ -6,6 +6,7 @@
 #include "tests/ProcessorTestAccess.h"
 #include "tests/TestHelpers.h"
 
+using testhelpers::changeEveryParameter;
 using testhelpers::makeStateBlock;
 using testhelpers::rawValue;
 using testhelpers::saveState;
@@ -13,21 +14,6 @@ using testhelpers::setParameter;
 
 namespace
 {
-    // Moves every parameter to a legal value away from its default.
-    void changeEveryParameter (RuzaRezeProcessor& proc)
-    {
-        int n = 0;
-
-        for (auto* p : proc.getParameters())
-        {
-            auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p);
-            const float def = ranged->getDefaultValue();
-            const float target = def < 0.5f ? 0.61f + 0.003f * (float) n : 0.27f - 0.002f * (float) n;
-            ranged->setValueNotifyingHost (ranged->convertTo0to1 (ranged->convertFrom0to1 (target)));
-            ++n;
-        }
-    }
-
     std::vector<float> rawValues (RuzaRezeProcessor& proc)
     {
         std::vector<float> values;

@@ -17,6 +17,21 @@ namespace testhelpers
         return apvts.getRawParameterValue (id)->load();
     }
 
+    // Moves every parameter to a legal value away from its default.
+    inline void changeEveryParameter (juce::AudioProcessor& proc)
+    {
+        int n = 0;
+
+        for (auto* p : proc.getParameters())
+        {
+            auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p);
+            const float def = ranged->getDefaultValue();
+            const float target = def < 0.5f ? 0.61f + 0.003f * (float) n : 0.27f - 0.002f * (float) n;
+            ranged->setValueNotifyingHost (ranged->convertTo0to1 (ranged->convertFrom0to1 (target)));
+            ++n;
+        }
+    }
+
     inline juce::MemoryBlock saveState (juce::AudioProcessor& p)
     {
         juce::MemoryBlock block;

@@ -1,0 +1,350 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "processor/RuzaRezeProcessor.h"
+#include "tests/ExpectedParameters.h"
+#include "tests/TestHelpers.h"
+
+using testhelpers::changeEveryParameter;
+using testhelpers::rawValue;
+using testhelpers::saveState;
+using testhelpers::setParameter;
+
+namespace
+{
+    // The ten factory sounds as a user should find them, written out by hand.
+    // Routing indices: Sat, PreW, FET, PostW, Opto is 0*24 + 2*6 + 0*2 + 1 = 13;
+    // FET, Sat, PreW, PostW, Opto is 1*24 + 0*6 + 1*2 + 1 = 27.
+    struct ExpectedPreset
+    {
+        const char* name;
+        int routingIndex;
+        std::map<std::string, float> values;
+    };
+
+    const std::vector<ExpectedPreset> expectedPresets {
+        { "Init / Clean", 13, {} },
+        { "Drum Smash 30%", 13,
+          { { "FET_BYPASS", 0 }, { "FET_RATIO", 4 }, { "FET_ATTACK", 7 }, { "FET_RELEASE", 6 }, { "FET_INPUT", 12 },
+            { "FET_OUTPUT", 10 }, { "FET_SC_HPF", 60 }, { "MIX", 30 }, { "OUTPUT", -3.6f } } },
+        { "Room Pump", 13,
+          { { "FET_BYPASS", 0 }, { "FET_RATIO", 1 }, { "FET_ATTACK", 6 }, { "FET_RELEASE", 5 }, { "FET_INPUT", 10 },
+            { "FET_OUTPUT", 6 }, { "FET_SC_HPF", 80 }, { "OPTO_PEAK", 40 }, { "OPTO_GAIN", 2 }, { "OUTPUT", -2 },
+            { "LIMIT_ON", 1 }, { "LIMIT_CEIL", -1 } } },
+        { "Mid Punch / Side Crush", 13,
+          { { "FET_BYPASS", 0 }, { "FET_STEREO", 3 }, { "FET_RATIO", 4 }, { "FET_ATTACK", 7 }, { "FET_RELEASE", 6 },
+            { "FET_INPUT", 14 }, { "FET_OUTPUT", 4 }, { "POST_WIDTH_HPF", 120 }, { "OUTPUT", -1.5f },
+            { "LIMIT_ON", 1 }, { "LIMIT_CEIL", -1 } } },
+        { "Crunch First", 13,
+          { { "SAT_BYPASS", 0 }, { "SAT_TYPE", 0 }, { "DRIVE", 45 }, { "FET_BYPASS", 0 }, { "FET_RATIO", 1 },
+            { "FET_ATTACK", 4 }, { "FET_RELEASE", 5 }, { "FET_INPUT", 8 }, { "FET_OUTPUT", 4 }, { "OUTPUT", -3.5f },
+            { "LIMIT_ON", 1 }, { "LIMIT_CEIL", -1 } } },
+        { "Snare Crack", 27,
+          { { "FET_BYPASS", 0 }, { "FET_RATIO", 0 }, { "FET_ATTACK", 6 }, { "FET_RELEASE", 6 }, { "FET_INPUT", 8 },
+            { "FET_OUTPUT", 3 }, { "SAT_BYPASS", 0 }, { "SAT_TYPE", 1 }, { "DRIVE", 30 }, { "FYX_PUSH", 50 },
+            { "OUTPUT", -3.3f }, { "LIMIT_ON", 1 }, { "LIMIT_CEIL", -1 } } },
+        { "Trash Bus", 13,
+          { { "SAT_BYPASS", 0 }, { "SAT_TYPE", 1 }, { "DRIVE", 80 }, { "FET_BYPASS", 0 }, { "FET_RATIO", 3 },
+            { "FET_ATTACK", 7 }, { "FET_RELEASE", 7 }, { "FET_INPUT", 10 }, { "FET_OUTPUT", 8 }, { "FYX_GLUE", 40 },
+            { "FYX_PUSH", 50 }, { "MIX", 50 }, { "LIMIT_ON", 1 }, { "LIMIT_CEIL", -6 }, { "OUTPUT", -4.4f } } },
+        { "Vocal 76 > 2A", 13,
+          { { "SAT_BYPASS", 0 }, { "SAT_TYPE", 1 }, { "DRIVE", 25 }, { "FET_BYPASS", 0 }, { "FET_RATIO", 0 },
+            { "FET_ATTACK", 5 }, { "FET_RELEASE", 5 }, { "FET_INPUT", 6 }, { "FET_OUTPUT", 2 }, { "FET_SC_HPF", 100 },
+            { "OPTO_PEAK", 40 }, { "OPTO_GAIN", 3 }, { "SC_HPF", 100 }, { "OUTPUT", -2.6f }, { "LIMIT_ON", 1 },
+            { "LIMIT_CEIL", -1 } } },
+        { "Bass Weight", 13,
+          { { "SAT_BYPASS", 0 }, { "SAT_TYPE", 0 }, { "DRIVE", 35 }, { "OPTO_PEAK", 45 }, { "OPTO_GAIN", 3 },
+            { "PRE_WIDTH_HPF", 100 }, { "POST_WIDTH_HPF", 100 }, { "OUTPUT", 2 }, { "LIMIT_ON", 1 },
+            { "LIMIT_CEIL", -1 } } },
+        { "Gentle Width", 13, { { "OPTO_BYPASS", 1 }, { "FINAL_WIDTH", 10 }, { "POST_WIDTH_HPF", 120 } } },
+    };
+
+    // Session switches a preset leaves alone; the routing order is set apart.
+    const std::vector<std::string> sessionSwitches {
+        "OS_RENDER", "FET_SC_EXT", "OPTO_SC_EXT", "FET_SC_LISTEN", "SC_LISTEN", "PRE_WIDTH_SC_LISTEN",
+        "POST_WIDTH_SC_LISTEN",
+    };
+
+    constexpr int routingHostIndex = 36;
+
+    bool isSessionSwitch (const std::string& id)
+    {
+        return std::find (sessionSwitches.begin(), sessionSwitches.end(), id) != sessionSwitches.end();
+    }
+
+    bool isIncluded (const expected::Expected& e)
+    {
+        return ! isSessionSwitch (e.id) && std::string (e.id) != "ROUTING_STATE";
+    }
+
+    // The value preset k should leave on a parameter, in its own units.
+    float presetValue (const ExpectedPreset& preset, const expected::Expected& e)
+    {
+        const auto it = preset.values.find (e.id);
+        return it != preset.values.end() ? it->second : e.def;
+    }
+
+    std::vector<float> allRawValues (RuzaRezeProcessor& proc)
+    {
+        std::vector<float> values;
+
+        for (const auto& e : expected::parameters)
+            values.push_back (rawValue (proc.apvts, e.id));
+
+        return values;
+    }
+
+    // Records what a host hears through the processor's listener interface:
+    // the wrappers turn these into begin/perform/end edit calls.
+    struct HostEventRecorder : juce::AudioProcessorListener
+    {
+        enum Kind { begin, value, end };
+
+        struct Event
+        {
+            Kind kind;
+            int index;
+            float normalisedValue;
+        };
+
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float newValue) override
+        {
+            events.push_back ({ value, index, newValue });
+        }
+
+        void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override
+        {
+            events.push_back ({ begin, index, 0.0f });
+        }
+
+        void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override
+        {
+            events.push_back ({ end, index, 0.0f });
+        }
+
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+        std::vector<Event> events;
+    };
+
+    std::string describe (const HostEventRecorder::Event& e)
+    {
+        static const char* const kinds[] { "begin", "value", "end" };
+        return std::string (kinds[e.kind]) + " " + std::to_string (e.index) + " "
+               + (e.kind == HostEventRecorder::value ? std::to_string (e.normalisedValue) : std::string());
+    }
+}
+
+TEST (FactoryPresets, EachPresetSetsItsValuesDefaultsAndRouting)
+{
+    for (size_t k = 0; k < expectedPresets.size(); ++k)
+    {
+        const auto& preset = expectedPresets[k];
+        SCOPED_TRACE (preset.name);
+
+        RuzaRezeProcessor proc;
+        EXPECT_EQ (proc.getNumPresets(), 10);
+        EXPECT_EQ (proc.getPresetName ((int) k), juce::String (preset.name));
+
+        // Start far from every default, so that a parameter the preset fails
+        // to reset cannot pass by accident.
+        changeEveryParameter (proc);
+        const auto before = allRawValues (proc);
+
+        proc.setCurrentPreset ((int) k);
+        EXPECT_EQ (proc.currentPresetIndex.load(), (int) k);
+
+        for (size_t i = 0; i < std::size (expected::parameters); ++i)
+        {
+            const auto& e = expected::parameters[i];
+            SCOPED_TRACE (e.id);
+            const float raw = rawValue (proc.apvts, e.id);
+
+            if (std::string (e.id) == "ROUTING_STATE")
+                EXPECT_EQ (raw, (float) preset.routingIndex);
+            else if (isSessionSwitch (e.id))
+                EXPECT_EQ (raw, before[i]);
+            else
+                EXPECT_NEAR (raw, presetValue (preset, e), 1.0e-4f);
+        }
+
+        EXPECT_FALSE (proc.isPresetModified());
+    }
+}
+
+TEST (FactoryPresets, SessionSwitchesSurvivePresetChangesAndNeverMarkAChange)
+{
+    RuzaRezeProcessor proc;
+    proc.setCurrentPreset (5);
+
+    for (const auto& id : sessionSwitches)
+    {
+        SCOPED_TRACE (id);
+        setParameter (proc.apvts, id, 1.0f);
+        EXPECT_FALSE (proc.isPresetModified());
+    }
+
+    for (int k : { 0, 9, 3 })
+    {
+        proc.setCurrentPreset (k);
+        EXPECT_FALSE (proc.isPresetModified()) << "preset " << k;
+
+        for (const auto& id : sessionSwitches)
+            EXPECT_EQ (rawValue (proc.apvts, id), 1.0f) << id << " after preset " << k;
+    }
+
+    for (const auto& id : sessionSwitches)
+    {
+        setParameter (proc.apvts, id, 0.0f);
+        EXPECT_FALSE (proc.isPresetModified()) << id;
+    }
+}
+
+TEST (FactoryPresets, OneStepOfAnyIncludedParameterMarksModifiedAndStepBackClears)
+{
+    for (int k : { 0, 5, 6, 9 })
+    {
+        RuzaRezeProcessor proc;
+        proc.setCurrentPreset (k);
+        ASSERT_FALSE (proc.isPresetModified());
+
+        for (const auto& e : expected::parameters)
+        {
+            if (! isIncluded (e))
+                continue;
+
+            SCOPED_TRACE (std::string ("preset ") + std::to_string (k) + ", " + e.id);
+            const float start = presetValue (expectedPresets[(size_t) k], e);
+            const float moved = start + e.step <= e.hi ? start + e.step : start - e.step;
+
+            setParameter (proc.apvts, e.id, moved);
+            EXPECT_NEAR (rawValue (proc.apvts, e.id), moved, 1.0e-4f);
+            EXPECT_TRUE (proc.isPresetModified());
+
+            setParameter (proc.apvts, e.id, start);
+            EXPECT_FALSE (proc.isPresetModified());
+        }
+    }
+}
+
+TEST (FactoryPresets, RoutingChangeMarksModified)
+{
+    struct Case { int preset; int otherRouting; };
+
+    for (const auto& c : { Case { 5, 13 }, Case { 0, 27 }, Case { 0, 12 }, Case { 0, 14 }, Case { 9, 119 } })
+    {
+        SCOPED_TRACE (std::to_string (c.preset) + " -> " + std::to_string (c.otherRouting));
+        RuzaRezeProcessor proc;
+        proc.setCurrentPreset (c.preset);
+        ASSERT_FALSE (proc.isPresetModified());
+
+        setParameter (proc.apvts, "ROUTING_STATE", (float) c.otherRouting);
+        EXPECT_TRUE (proc.isPresetModified());
+
+        setParameter (proc.apvts, "ROUTING_STATE", (float) expectedPresets[(size_t) c.preset].routingIndex);
+        EXPECT_FALSE (proc.isPresetModified());
+    }
+}
+
+TEST (FactoryPresets, OutOfRangeIndicesAreIgnored)
+{
+    RuzaRezeProcessor proc;
+    proc.setCurrentPreset (3);
+    setParameter (proc.apvts, "DRIVE", 12.3f);
+    const auto before = allRawValues (proc);
+
+    HostEventRecorder recorder;
+    proc.addListener (&recorder);
+
+    for (int index : { 10, -1, 11, std::numeric_limits<int>::min(), std::numeric_limits<int>::max() })
+    {
+        SCOPED_TRACE (index);
+        EXPECT_EQ (proc.getPresetName (index), juce::String());
+        proc.setCurrentPreset (index);
+        EXPECT_EQ (proc.currentPresetIndex.load(), 3);
+        EXPECT_EQ (allRawValues (proc), before);
+    }
+
+    proc.removeListener (&recorder);
+    EXPECT_TRUE (recorder.events.empty());
+    EXPECT_TRUE (proc.isPresetModified());
+}
+
+TEST (FactoryPresets, RestoredStateSetsTheIndexWithoutApplyingThePreset)
+{
+    RuzaRezeProcessor source;
+    source.currentPresetIndex = 5;
+    setParameter (source.apvts, "MIX", 42.0f);
+    const auto block = saveState (source);
+
+    RuzaRezeProcessor restored;
+    restored.setStateInformation (block.getData(), (int) block.getSize());
+
+    EXPECT_EQ (restored.currentPresetIndex.load(), 5);
+    EXPECT_EQ (rawValue (restored.apvts, "MIX"), 42.0f);
+    EXPECT_EQ (rawValue (restored.apvts, "FET_BYPASS"), 1.0f);     // the preset would switch it off
+    EXPECT_EQ (rawValue (restored.apvts, "ROUTING_STATE"), 13.0f); // the preset would set 27
+    EXPECT_TRUE (restored.isPresetModified());
+
+    // A state saved straight after choosing a preset comes back unmodified.
+    RuzaRezeProcessor chosen;
+    chosen.setCurrentPreset (7);
+    const auto chosenBlock = saveState (chosen);
+    RuzaRezeProcessor reloaded;
+    reloaded.setStateInformation (chosenBlock.getData(), (int) chosenBlock.getSize());
+    EXPECT_EQ (reloaded.currentPresetIndex.load(), 7);
+    EXPECT_FALSE (reloaded.isPresetModified());
+}
+
+TEST (FactoryPresets, HostSeesOneGesturePerIncludedParameterThenTheRouting)
+{
+    for (size_t k = 0; k < expectedPresets.size(); ++k)
+    {
+        const auto& preset = expectedPresets[k];
+        SCOPED_TRACE (preset.name);
+
+        RuzaRezeProcessor proc;
+        changeEveryParameter (proc);
+
+        HostEventRecorder recorder;
+        proc.addListener (&recorder);
+        proc.setCurrentPreset ((int) k);
+        proc.removeListener (&recorder);
+
+        std::vector<HostEventRecorder::Event> wanted;
+
+        for (int i = 0; i < (int) std::size (expected::parameters); ++i)
+        {
+            const auto& e = expected::parameters[i];
+
+            if (! isIncluded (e))
+                continue;
+
+            wanted.push_back ({ HostEventRecorder::begin, i, 0.0f });
+            wanted.push_back ({ HostEventRecorder::value, i, expected::normalisedValue (e, presetValue (preset, e)) });
+            wanted.push_back ({ HostEventRecorder::end, i, 0.0f });
+        }
+
+        wanted.push_back ({ HostEventRecorder::begin, routingHostIndex, 0.0f });
+        wanted.push_back ({ HostEventRecorder::value, routingHostIndex, (float) preset.routingIndex / 119.0f });
+        wanted.push_back ({ HostEventRecorder::end, routingHostIndex, 0.0f });
+
+        ASSERT_EQ (recorder.events.size(), wanted.size());
+
+        for (size_t n = 0; n < wanted.size(); ++n)
+        {
+            const auto& got = recorder.events[n];
+            SCOPED_TRACE ("event " + std::to_string (n) + ", wanted " + describe (wanted[n]) + ", got "
+                          + describe (got));
+            EXPECT_EQ (got.kind, wanted[n].kind);
+            EXPECT_EQ (got.index, wanted[n].index);
+            EXPECT_NEAR (got.normalisedValue, wanted[n].normalisedValue, 1.0e-5f);
+        }
+    }
+}
