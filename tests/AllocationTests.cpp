@@ -1,0 +1,261 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <mutex>
+#include <new>
+
+#include "processor/RuzaRezeProcessor.h"
+#include "tests/SignalHelpers.h"
+#include "tests/TestHelpers.h"
+
+// Replaces the allocator entry points and pthread_mutex_lock for the whole test
+// binary and counts what the current thread does while it is armed. The
+// sanitizers bring their own allocator, so the hooks stand down there.
+#if defined(__SANITIZE_ADDRESS__)
+ #define CORVANE_COUNTING_HOOKS 0
+#elif defined(__has_feature)
+ #if __has_feature(address_sanitizer)
+  #define CORVANE_COUNTING_HOOKS 0
+ #endif
+#endif
+
+#ifndef CORVANE_COUNTING_HOOKS
+ #define CORVANE_COUNTING_HOOKS 1
+#endif
+
+#if CORVANE_COUNTING_HOOKS
+#include <dlfcn.h>
+#include <pthread.h>
+
+extern "C"
+{
+    void* __libc_malloc (size_t);
+    void* __libc_calloc (size_t, size_t);
+    void* __libc_realloc (void*, size_t);
+    void __libc_free (void*);
+    void* __libc_memalign (size_t, size_t);
+}
+
+namespace
+{
+    thread_local bool armed = false;
+    std::atomic<int> allocations { 0 };
+    std::atomic<int> releases { 0 };
+    std::atomic<int> locks { 0 };
+
+    using MutexLock = int (*) (pthread_mutex_t*);
+    std::atomic<MutexLock> realMutexLock { nullptr };
+
+    void countAllocation() noexcept { if (armed) allocations.fetch_add (1, std::memory_order_relaxed); }
+    void countRelease() noexcept { if (armed) releases.fetch_add (1, std::memory_order_relaxed); }
+
+    void* allocateOrThrow (size_t size)
+    {
+        countAllocation();
+
+        if (void* p = __libc_malloc (size == 0 ? 1 : size))
+            return p;
+
+        throw std::bad_alloc();
+    }
+
+    void* allocateAligned (size_t size, std::align_val_t alignment)
+    {
+        countAllocation();
+
+        if (void* p = __libc_memalign ((size_t) alignment, size == 0 ? 1 : size))
+            return p;
+
+        throw std::bad_alloc();
+    }
+
+    void release (void* p) noexcept
+    {
+        countRelease();
+        __libc_free (p);
+    }
+}
+
+extern "C"
+{
+    void* malloc (size_t size) { countAllocation(); return __libc_malloc (size); }
+    void* calloc (size_t n, size_t size) { countAllocation(); return __libc_calloc (n, size); }
+    void* realloc (void* p, size_t size) { countAllocation(); return __libc_realloc (p, size); }
+    void free (void* p) { if (p != nullptr) countRelease(); __libc_free (p); }
+
+    int pthread_mutex_lock (pthread_mutex_t* mutex)
+    {
+        auto real = realMutexLock.load (std::memory_order_acquire);
+
+        if (real == nullptr)
+        {
+            real = reinterpret_cast<MutexLock> (dlsym (RTLD_NEXT, "pthread_mutex_lock"));
+            realMutexLock.store (real, std::memory_order_release);
+        }
+
+        if (armed)
+            locks.fetch_add (1, std::memory_order_relaxed);
+
+        return real (mutex);
+    }
+}
+
+void* operator new (size_t size) { return allocateOrThrow (size); }
+void* operator new[] (size_t size) { return allocateOrThrow (size); }
+void* operator new (size_t size, const std::nothrow_t&) noexcept { countAllocation(); return __libc_malloc (size == 0 ? 1 : size); }
+void* operator new[] (size_t size, const std::nothrow_t&) noexcept { countAllocation(); return __libc_malloc (size == 0 ? 1 : size); }
+void* operator new (size_t size, std::align_val_t a) { return allocateAligned (size, a); }
+void* operator new[] (size_t size, std::align_val_t a) { return allocateAligned (size, a); }
+void operator delete (void* p) noexcept { if (p != nullptr) release (p); }
+void operator delete[] (void* p) noexcept { if (p != nullptr) release (p); }
+void operator delete (void* p, size_t) noexcept { if (p != nullptr) release (p); }
+void operator delete[] (void* p, size_t) noexcept { if (p != nullptr) release (p); }
+void operator delete (void* p, std::align_val_t) noexcept { if (p != nullptr) release (p); }
+void operator delete[] (void* p, std::align_val_t) noexcept { if (p != nullptr) release (p); }
+void operator delete (void* p, size_t, std::align_val_t) noexcept { if (p != nullptr) release (p); }
+void operator delete[] (void* p, size_t, std::align_val_t) noexcept { if (p != nullptr) release (p); }
+
+namespace
+{
+    struct Counts
+    {
+        int allocations, releases, locks;
+    };
+
+    // Counts what the calling thread does inside f.
+    template <typename F>
+    Counts counted (F&& f)
+    {
+        const Counts before { allocations.load(), releases.load(), locks.load() };
+        armed = true;
+        f();
+        armed = false;
+        return { allocations.load() - before.allocations, releases.load() - before.releases, locks.load() - before.locks };
+    }
+}
+#endif
+
+namespace
+{
+    void setLayout (RuzaRezeProcessor& p, int mainChannels, int sidechainChannels)
+    {
+        const auto set = [] (int n) {
+            return n == 0 ? juce::AudioChannelSet::disabled()
+                          : n == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+        };
+
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (set (mainChannels));
+        layout.inputBuses.add (set (sidechainChannels));
+        layout.outputBuses.add (set (mainChannels));
+        ASSERT_TRUE (p.setBusesLayout (layout));
+    }
+}
+
+TEST (RealTime, CountingHooksSeeAllocationsAndLocks)
+{
+#if CORVANE_COUNTING_HOOKS
+    std::mutex mutex;
+    const auto c = counted ([&] {
+        auto* p = new int (3);
+        delete p;
+        void* q = std::malloc (16);
+        std::free (q);
+        std::lock_guard<std::mutex> lock (mutex);
+    });
+
+    EXPECT_EQ (c.allocations, 2);
+    EXPECT_EQ (c.releases, 2);
+    EXPECT_EQ (c.locks, 1);
+#else
+    GTEST_SKIP() << "allocator hooks are off under AddressSanitizer";
+#endif
+}
+
+TEST (RealTime, ProcessingNeitherAllocatesNorLocks)
+{
+#if CORVANE_COUNTING_HOOKS
+    struct Setup { int mainChannels, sidechainChannels; };
+    const Setup setups[] { { 2, 2 }, { 2, 0 }, { 1, 1 }, { 2, 1 } };
+    constexpr int prepared = 512;
+
+    for (const auto& s : setups)
+    {
+        SCOPED_TRACE (testing::Message() << s.mainChannels << " main, " << s.sidechainChannels << " sidechain");
+        RuzaRezeProcessor proc;
+        setLayout (proc, s.mainChannels, s.sidechainChannels);
+        auto& apvts = proc.apvts;
+
+        for (const char* id : { "SAT_BYPASS", "FET_BYPASS", "OPTO_BYPASS" })
+            testhelpers::setParameter (apvts, id, 0.0f);
+
+        testhelpers::setParameter (apvts, "LIMIT_ON", 1.0f);
+        testhelpers::setParameter (apvts, "VOL_MATCH", 1.0f);
+        testhelpers::setParameter (apvts, "DRIVE", 30.0f);
+        testhelpers::setParameter (apvts, "FYX_GLUE", 40.0f);
+        testhelpers::setParameter (apvts, "FYX_SMEAR", 30.0f);
+        testhelpers::setParameter (apvts, "FYX_PUSH", 20.0f);
+        proc.prepareToPlay (48000.0, prepared);
+
+        const int channels = juce::jmax (proc.getTotalNumInputChannels(), proc.getTotalNumOutputChannels());
+        juce::AudioBuffer<float> buffer (channels, prepared);
+        juce::MidiBuffer midi;
+        const auto source = signals::noise (prepared, 21, 0.8f);
+        const int sizes[] { 512, 1, 77, 256, 511, 512, 128 };
+        Counts total { 0, 0, 0 };
+
+        for (int b = 0; b < 300; ++b)
+        {
+            // Parameter moves come from the host's threads, not the audio thread.
+            if (b % 11 == 0)
+                testhelpers::setParameter (apvts, "ROUTING_STATE", (float) ((b * 7) % 120));
+            if (b % 37 == 5)
+                testhelpers::setParameter (apvts, "OS_RENDER", (b / 37) % 2 == 0 ? 1.0f : 0.0f);
+            if (b % 23 == 3)
+            {
+                testhelpers::setParameter (apvts, "FET_SC_EXT", (b / 23) % 2 == 0 ? 1.0f : 0.0f);
+                testhelpers::setParameter (apvts, "OPTO_SC_EXT", (b / 23) % 2 == 1 ? 1.0f : 0.0f);
+            }
+            if (b % 29 == 7)
+                testhelpers::setParameter (apvts, "MIX", (float) ((b * 13) % 101));
+            if (b % 31 == 2)
+                testhelpers::setParameter (apvts, "LIMIT_ON", (b / 31) % 2 == 0 ? 0.0f : 1.0f);
+            if (b % 41 == 9)
+                testhelpers::setParameter (apvts, "VOL_MATCH", (b / 41) % 2 == 0 ? 0.0f : 1.0f);
+            if (b % 17 == 4)
+                testhelpers::setParameter (apvts, "SAT_BYPASS", (b / 17) % 2 == 0 ? 1.0f : 0.0f);
+            if (b % 19 == 6)
+                proc.dragModuleIndex.store ((b / 19) % 6 - 1);
+
+            const int n = sizes[b % 7];
+            buffer.setSize (channels, n, false, false, true);
+
+            for (int ch = 0; ch < channels; ++ch)
+                buffer.copyFrom (ch, 0, source.data(), n, ch == 0 ? 1.0f : 0.5f);
+
+            const auto c = counted ([&] { proc.processBlock (buffer, midi); });
+            total.allocations += c.allocations;
+            total.releases += c.releases;
+            total.locks += c.locks;
+        }
+
+        EXPECT_EQ (total.allocations, 0);
+        EXPECT_EQ (total.releases, 0);
+        EXPECT_EQ (total.locks, 0);
+
+        // The one exception: a block larger than the prepared size grows the buffers.
+        juce::AudioBuffer<float> large (channels, 4 * prepared);
+        large.clear();
+        const auto grown = counted ([&] { proc.processBlock (large, midi); });
+        EXPECT_GT (grown.allocations, 0);
+
+        // Afterwards the new size is the prepared one.
+        const auto again = counted ([&] { proc.processBlock (large, midi); });
+        EXPECT_EQ (again.allocations, 0);
+        EXPECT_EQ (again.locks, 0);
+    }
+#else
+    GTEST_SKIP() << "allocator hooks are off under AddressSanitizer";
+#endif
+}
