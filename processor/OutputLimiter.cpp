@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <juce_dsp/juce_dsp.h>
+
 const float limiterCeilingMargin = std::pow (10.0f, -0.0025f);
 
 namespace
@@ -73,6 +75,10 @@ void OutputLimiter::prepare (double hostRate, int numChannels)
 
     designTaps (taps);
 
+    for (int p = 0; p < numPhases; ++p)
+        for (int i = 0; i < numTaps; ++i)
+            tapsByDelay[i][p] = taps[p][i];
+
     for (auto& line : delayLines)
         line.assign ((size_t) delaySize, 0.0f);
 
@@ -103,28 +109,36 @@ void OutputLimiter::resetGainState() noexcept
 // the sum runs in two pieces instead of taking a (negative) remainder.
 float OutputLimiter::estimatePeak (const float* history, int newest) const noexcept
 {
-    float acc[numPhases] {};
+    // The eight phases of one delay side by side in vector registers; each
+    // phase's sum still runs i = 0..23.
+    using Vec = juce::dsp::SIMDRegister<float>;
+    constexpr int lanes = (int) Vec::SIMDNumElements;
+    static_assert (numPhases % lanes == 0, "phases must fill whole registers");
+    constexpr int registers = numPhases / lanes;
+
+    Vec acc[registers];
+
+    for (auto& a : acc)
+        a = Vec::expand (0.0f);
+
+    const auto accumulate = [&] (const float* t, float x) noexcept {
+        const auto xs = Vec::expand (x);
+
+        for (int r = 0; r < registers; ++r)
+            acc[r] += Vec::fromRawArray (t + r * lanes) * xs;
+    };
 
     for (int i = 0; i <= newest; ++i)
-    {
-        const float x = history[newest - i];
-
-        for (int p = 0; p < numPhases; ++p)
-            acc[p] += taps[p][i] * x;
-    }
+        accumulate (tapsByDelay[i], history[newest - i]);
 
     for (int i = newest + 1; i < numTaps; ++i)
-    {
-        const float x = history[newest - i + numTaps];
-
-        for (int p = 0; p < numPhases; ++p)
-            acc[p] += taps[p][i] * x;
-    }
+        accumulate (tapsByDelay[i], history[newest - i + numTaps]);
 
     float m = std::abs (history[(newest + numTaps / 2) % numTaps]);
 
-    for (int p = 0; p < numPhases; ++p)
-        m = std::max (m, std::abs (acc[p]));
+    for (int r = 0; r < registers; ++r)
+        for (size_t k = 0; k < (size_t) lanes; ++k)
+            m = std::max (m, std::abs (acc[r].get (k)));
 
     return m;
 }

@@ -561,8 +561,11 @@ TEST (DragFade, DraggedModuleFadesOutOverItsRampAndBack)
             for (int k = 0; k < ModuleIds::count; ++k)
             {
                 EXPECT_EQ (fades[k].fadingOut, k == c.module);
+
                 if (k != c.module)
+                {
                     EXPECT_EQ (fades[k].position, length);
+                }
             }
         }
 

@@ -20,7 +20,11 @@ namespace
 
         for (int start = 0; start < length; start += block)
         {
-            float* ptrs[2] { x[0].data() + start, x.size() > 1 ? x[1].data() + start : nullptr };
+            float* ptrs[2] { nullptr, nullptr };
+
+            for (size_t c = 0; c < x.size() && c < 2; ++c)
+                ptrs[c] = x[c].data() + start;
+
             published = limiter.process (ptrs, (int) x.size(), std::min (block, length - start), on ? 1.0f : 0.0f,
                                          ceilingDb);
         }
