@@ -28,6 +28,12 @@ namespace
 
 OutputLimiter::OutputLimiter()
 {
+    sizeRings();
+}
+
+// Every ring at its length for the current sizes, cleared, gain at unity.
+void OutputLimiter::sizeRings()
+{
     for (auto& line : delayLines)
         line.assign ((size_t) delaySize, 0.0f);
 
@@ -37,6 +43,8 @@ OutputLimiter::OutputLimiter()
     gainWindow.assign ((size_t) gainWindowSize, 1.0f);
     averageRing.assign ((size_t) averageLength, 1.0f);
     resetGainState();
+    delayWritePos = 0;
+    historyPos = 0;
 }
 
 void OutputLimiter::designTaps (float (&t)[numPhases][numTaps]) noexcept
@@ -79,17 +87,7 @@ void OutputLimiter::prepare (double hostRate, int numChannels)
         for (int i = 0; i < numTaps; ++i)
             tapsByDelay[i][p] = taps[p][i];
 
-    for (auto& line : delayLines)
-        line.assign ((size_t) delaySize, 0.0f);
-
-    for (auto& history : histories)
-        history.assign ((size_t) numTaps, 0.0f);
-
-    gainWindow.resize ((size_t) gainWindowSize, 1.0f);
-    averageRing.resize ((size_t) averageLength, 1.0f);
-    resetGainState();
-    delayWritePos = 0;
-    historyPos = 0;
+    sizeRings();
 }
 
 void OutputLimiter::resetGainState() noexcept

@@ -50,6 +50,8 @@ struct OutputLimiter
     static void designTaps (float (&taps)[numPhases][numTaps]) noexcept;
 
 private:
+    void sizeRings();
+
     template <bool limiting>
     float runBlock (float* const* channelData, int numUsed, int numSamples, float threshold) noexcept;
 

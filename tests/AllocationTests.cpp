@@ -136,23 +136,6 @@ namespace
 }
 #endif
 
-namespace
-{
-    void setLayout (RuzaRezeProcessor& p, int mainChannels, int sidechainChannels)
-    {
-        const auto set = [] (int n) {
-            return n == 0 ? juce::AudioChannelSet::disabled()
-                          : n == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
-        };
-
-        juce::AudioProcessor::BusesLayout layout;
-        layout.inputBuses.add (set (mainChannels));
-        layout.inputBuses.add (set (sidechainChannels));
-        layout.outputBuses.add (set (mainChannels));
-        ASSERT_TRUE (p.setBusesLayout (layout));
-    }
-}
-
 TEST (RealTime, CountingHooksSeeAllocationsAndLocks)
 {
 #if CORVANE_COUNTING_HOOKS
@@ -184,7 +167,7 @@ TEST (RealTime, ProcessingNeitherAllocatesNorLocks)
     {
         SCOPED_TRACE (testing::Message() << s.mainChannels << " main, " << s.sidechainChannels << " sidechain");
         RuzaRezeProcessor proc;
-        setLayout (proc, s.mainChannels, s.sidechainChannels);
+        ASSERT_TRUE (testhelpers::setLayout (proc, s.mainChannels, s.sidechainChannels));
         auto& apvts = proc.apvts;
 
         for (const char* id : { "SAT_BYPASS", "FET_BYPASS", "OPTO_BYPASS" })

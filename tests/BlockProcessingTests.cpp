@@ -14,19 +14,6 @@ namespace
     // one millisecond + 13 samples.
     int expectedLatency (double rate) { return 60 + (int) std::lround (rate * 0.001) + 13; }
 
-    void setLayout (RuzaRezeProcessor& p, int mainChannels, int sidechainChannels)
-    {
-        const auto set = [] (int n) {
-            return n == 0 ? juce::AudioChannelSet::disabled()
-                          : n == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
-        };
-
-        juce::AudioProcessor::BusesLayout layout;
-        layout.inputBuses.add (set (mainChannels));
-        layout.inputBuses.add (set (sidechainChannels));
-        layout.outputBuses.add (set (mainChannels));
-        ASSERT_TRUE (p.setBusesLayout (layout));
-    }
 
     // Tones well inside the pass band of the oversampling filters.
     Signal testTones (double rate, int length, double phase = 0.0)
@@ -65,7 +52,7 @@ TEST (BlockProcessing, DefaultParametersDelayTheInputByTheReportedLatency)
     {
         SCOPED_TRACE (testing::Message() << c.rate << " Hz, " << c.channels << " ch, " << (c.fourTimes ? 4 : 2) << "x");
         RuzaRezeProcessor proc;
-        setLayout (proc, c.channels, 0);
+        ASSERT_TRUE (testhelpers::setLayout (proc, c.channels, 0));
         testhelpers::setParameter (proc.apvts, "OS_RENDER", c.fourTimes ? 1.0f : 0.0f);
         proc.prepareToPlay (c.rate, c.blockSize);
 
@@ -85,7 +72,7 @@ TEST (BlockProcessing, DefaultParametersDelayTheInputByTheReportedLatency)
 
         // Tones come out equal to themselves, delayed.
         RuzaRezeProcessor tonesProc;
-        setLayout (tonesProc, c.channels, 0);
+        ASSERT_TRUE (testhelpers::setLayout (tonesProc, c.channels, 0));
         testhelpers::setParameter (tonesProc.apvts, "OS_RENDER", c.fourTimes ? 1.0f : 0.0f);
         tonesProc.prepareToPlay (c.rate, c.blockSize);
         const int toneLength = (int) c.rate / 2;
@@ -165,7 +152,7 @@ TEST (BlockProcessing, NonFiniteInputBehavesLikeZeros)
     for (int run = 0; run < 2; ++run)
     {
         RuzaRezeProcessor proc;
-        setLayout (proc, 2, 2);
+        ASSERT_TRUE (testhelpers::setLayout (proc, 2, 2));
         testhelpers::setParameter (proc.apvts, "LIMIT_ON", 1.0f);
         testhelpers::setParameter (proc.apvts, "VOL_MATCH", 1.0f);
         testhelpers::setParameter (proc.apvts, "MIX", 60.0f);

@@ -12,6 +12,22 @@ namespace testhelpers
         p->setValueNotifyingHost (p->convertTo0to1 (value));
     }
 
+    // Main bus in and out with mainChannels, sidechain with sidechainChannels
+    // (0 = disabled), each 1 or 2.
+    inline bool setLayout (juce::AudioProcessor& p, int mainChannels, int sidechainChannels)
+    {
+        const auto set = [] (int n) {
+            return n == 0 ? juce::AudioChannelSet::disabled()
+                          : n == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+        };
+
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (set (mainChannels));
+        layout.inputBuses.add (set (sidechainChannels));
+        layout.outputBuses.add (set (mainChannels));
+        return p.setBusesLayout (layout);
+    }
+
     inline float rawValue (juce::AudioProcessorValueTreeState& apvts, const juce::String& id)
     {
         return apvts.getRawParameterValue (id)->load();
