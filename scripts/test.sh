@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs the whole test suite: the release build with its
 # unit and host tests, then the unit tests again under AddressSanitizer and
-# UndefinedBehaviorSanitizer. Needs no display and no input.
+# UndefinedBehaviorSanitizer, then the ring concurrency test under
+# ThreadSanitizer. Needs no display and no input.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -23,5 +24,12 @@ cmake --build build-asan --parallel "$jobs" --target corvane_tests
 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" \
 UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
     ctest --test-dir build-asan --output-on-failure --parallel "$jobs" -L unit
+
+echo "== ThreadSanitizer: the scope-ring reader against a live writer"
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_TSAN=ON \
+      -DCORVANE_BUILD_BENCH=OFF -DCORVANE_BUILD_TOOLS=OFF
+cmake --build build-tsan --parallel "$jobs" --target corvane_tsan_tests
+TSAN_OPTIONS="halt_on_error=1" \
+    ctest --test-dir build-tsan --output-on-failure --parallel "$jobs" -L concurrency
 
 echo "== all tests passed"
