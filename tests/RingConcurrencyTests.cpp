@@ -125,14 +125,15 @@ namespace
                     exact = exact && v == (std::int64_t) values[(size_t) i - 1] + 1;
             }
 
-            // The other channel was copied a moment later: the same sample, or
-            // one the writer has put in that slot since.
+            // The other channel is copied a moment later, so the writer may
+            // have replaced a sample in between (in either order within a
+            // slot); it must still be a sample of that slot.
             if (negated != nullptr)
                 for (int i = 0; i < span.count; ++i)
                 {
                     const auto m = -(std::int64_t) mirror[(size_t) i];
-                    ASSERT_GE (m, (std::int64_t) values[(size_t) i]) << where;
                     ASSERT_TRUE (m == 0 || (m - 1) % N == (span.start + i) % N) << where << ", value " << m;
+                    exact = exact && m == (std::int64_t) values[(size_t) i];
                 }
 
             tally.exact += exact ? 1 : 0;
