@@ -1,14 +1,17 @@
 // Draws every sprite sheet that the manifest lists, at twice the logical size,
 // and a contact sheet of the whole window.
 //
-//   corvane_sprite_generator <assets dir> <preview png>
+//   corvane_sprite_generator <assets dir> <preview png> [name filter]
 //
+// With a filter only the sheets whose names contain it are redrawn (and no
+// preview), which is handy while working on one sprite.
 // The manifest in the assets directory is the one source of names, files and
 // sizes; a sheet whose drawing does not match its entry stops the run.
 
 #include "PngWriter.h"
 #include "Sprites.h"
 
+#include <cstdlib>
 #include <iostream>
 
 namespace
@@ -25,6 +28,29 @@ juce::Array<gen::SpriteSpec> readManifest (const juce::File& file)
 
     return specs;
 }
+// A look at a sheet as a user would see it: a few frames side by side over a
+// dark and a light plate, at the sheet's resolution.
+void writeDebugView (const gen::SpriteSpec& spec, const juce::Image& image, const juce::File& file)
+{
+    const int shown = juce::jmin (spec.frames, 6);
+    const int fw = 2 * spec.w, fh = 2 * spec.h, pad = 8;
+    juce::Image view (juce::Image::ARGB, (fw + pad) * shown + pad, fh * 2 + 3 * pad, true);
+    juce::Graphics g (view);
+    g.setColour (juce::Colour (0xff1d1d1f));
+    g.fillRect (0, 0, view.getWidth(), pad + fh + pad / 2);
+    g.setColour (juce::Colour (0xffc8c6c0));
+    g.fillRect (0, pad + fh + pad / 2, view.getWidth(), view.getHeight());
+
+    for (int row = 0; row < 2; ++row)
+        for (int i = 0; i < shown; ++i)
+        {
+            const int f = shown > 1 ? i * (spec.frames - 1) / (shown - 1) : 0;
+            auto frame = image.getClippedImage ({ 0, f * fh, fw, fh });
+            g.drawImageAt (frame, pad + i * (fw + pad), pad + row * (fh + pad));
+        }
+
+    gen::writeRgbaPng (view, file);
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -39,6 +65,7 @@ int main (int argc, char** argv)
     const auto assetsDir = cwd.getChildFile (argv[1]);
     const auto previewFile = cwd.getChildFile (argv[2]);
     const auto specs = readManifest (assetsDir.getChildFile ("manifest.json"));
+    const juce::String filter = argc > 3 ? argv[3] : "";
 
     if (specs.isEmpty())
     {
@@ -57,6 +84,9 @@ int main (int argc, char** argv)
 
     for (auto& spec : specs)
     {
+        if (filter.isNotEmpty() && ! spec.name.contains (filter))
+            continue;
+
         auto drawer = drawers.find (spec.name);
 
         if (drawer == drawers.end())
@@ -87,11 +117,20 @@ int main (int argc, char** argv)
         std::cout << spec.file << "  " << image.getWidth() << " x " << image.getHeight() << "  "
                   << file.getSize() / 1024 << " KiB\n";
         sheets[spec.name] = { spec, image };
+
+        if (auto* debugDir = std::getenv ("SPRITE_DEBUG_DIR"))
+            writeDebugView (spec, image, juce::File (debugDir).getChildFile (spec.name + ".png"));
     }
 
-    std::cout << "total " << totalBytes / 1024 << " KiB in " << specs.size() << " sheets\n";
+    std::cout << "total " << totalBytes / 1024 << " KiB in " << (int) sheets.size() << " sheets\n";
 
-    if (! gen::writeRgbaPng (gen::composePreview (sheets), previewFile))
+    if (filter.isNotEmpty())
+        return 0;
+
+    if (auto* debugDir = std::getenv ("SPRITE_DEBUG_DIR"))
+        gen::writeRgbaPng (gen::composePreview (sheets, 2.0f), juce::File (debugDir).getChildFile ("preview@2x.png"));
+
+    if (! gen::writeRgbaPng (gen::composePreview (sheets, 1.0f), previewFile))
     {
         std::cerr << "cannot write " << previewFile.getFullPathName() << "\n";
         return 1;

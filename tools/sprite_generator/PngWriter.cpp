@@ -13,12 +13,9 @@ static void appendToBlock (png_structp png, png_bytep data, png_size_t length)
 
 static void flushNothing (png_structp) {}
 
-bool writeRgbaPng (const juce::Image& image, const juce::File& file)
+static bool encode (const juce::Image& image, int filters, juce::MemoryBlock& out)
 {
     const auto w = image.getWidth(), h = image.getHeight();
-
-    if (w < 1 || h < 1)
-        return false;
 
     auto png = png_create_write_struct (PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     auto info = png != nullptr ? png_create_info_struct (png) : nullptr;
@@ -29,7 +26,6 @@ bool writeRgbaPng (const juce::Image& image, const juce::File& file)
         return false;
     }
 
-    juce::MemoryBlock out;
     std::vector<png_byte> row ((size_t) w * 4);
 
     if (setjmp (png_jmpbuf (png)))
@@ -43,7 +39,7 @@ bool writeRgbaPng (const juce::Image& image, const juce::File& file)
                   PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_compression_level (png, 9);
     png_set_compression_mem_level (png, 9);
-    png_set_filter (png, PNG_FILTER_TYPE_BASE, PNG_ALL_FILTERS);
+    png_set_filter (png, PNG_FILTER_TYPE_BASE, filters);
     png_write_info (png, info);
 
     const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
@@ -67,7 +63,27 @@ bool writeRgbaPng (const juce::Image& image, const juce::File& file)
 
     png_write_end (png, info);
     png_destroy_write_struct (&png, &info);
+    return true;
+}
 
-    return file.getParentDirectory().createDirectory() && file.replaceWithData (out.getData(), out.getSize());
+bool writeRgbaPng (const juce::Image& image, const juce::File& file)
+{
+    if (image.getWidth() < 1 || image.getHeight() < 1)
+        return false;
+
+    // libpng's adaptive filter choice is not always the smallest; smooth
+    // shading often packs tighter with Paeth alone.
+    juce::MemoryBlock best;
+
+    for (auto filters : { PNG_ALL_FILTERS, PNG_FILTER_PAETH, PNG_FILTER_UP })
+    {
+        juce::MemoryBlock candidate;
+
+        if (encode (image, filters, candidate) && (best.isEmpty() || candidate.getSize() < best.getSize()))
+            best = std::move (candidate);
+    }
+
+    return ! best.isEmpty() && file.getParentDirectory().createDirectory()
+           && file.replaceWithData (best.getData(), best.getSize());
 }
 } // namespace gen

@@ -383,3 +383,26 @@ void drawEngravedRoundedRect (juce::Graphics& g, juce::Rectangle<float> r, float
     g.drawRoundedRectangle (r, corner, 0.75f);
 }
 } // namespace gen
+
+namespace gen
+{
+void quantise (juce::Image& image, int step)
+{
+    if (step <= 1)
+        return;
+
+    juce::Image::BitmapData d (image, juce::Image::BitmapData::readWrite);
+
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+        {
+            auto* p = reinterpret_cast<juce::PixelARGB*> (d.getPixelPointer (x, y));
+            auto c = p->getUnpremultiplied();
+            auto q = [step] (juce::uint8 v) { return (juce::uint8) juce::jmin (255, (v + step / 2) / step * step); };
+            juce::PixelARGB out;
+            out.setARGB (c.getAlpha(), q (c.getRed()), q (c.getGreen()), q (c.getBlue()));
+            out.premultiply();
+            *p = out;
+        }
+}
+} // namespace gen

@@ -89,3 +89,11 @@ void drawScrew (juce::Graphics& g, juce::Point<float> centre, float radius, floa
 void drawEngravedLine (juce::Graphics& g, juce::Point<float> a, juce::Point<float> b, bool onLightPlate = false, float strength = 1.0f);
 void drawEngravedRoundedRect (juce::Graphics& g, juce::Rectangle<float> r, float corner, bool onLightPlate = false, float strength = 1.0f);
 } // namespace gen
+
+namespace gen
+{
+// Rounds every colour channel to a multiple of `step` (alpha untouched):
+// invisible on smooth shading at twice the resolution, and it lets the PNG
+// filters find far more zero residues.
+void quantise (juce::Image& image, int step);
+} // namespace gen

@@ -27,5 +27,5 @@ using SheetSet = std::map<juce::String, std::pair<SpriteSpec, juce::Image>>;
 
 // The whole window composed from the sheets at the editor's positions, with
 // stand-ins for what the code draws on top (texts, ticks, needles, traces).
-juce::Image composePreview (const SheetSet& sheets);
+juce::Image composePreview (const SheetSet& sheets, float scale);
 } // namespace gen
