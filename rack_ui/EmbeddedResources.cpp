@@ -1,0 +1,80 @@
+#include "rack_ui/EmbeddedResources.h"
+
+#include <cstring>
+
+namespace EmbeddedResources
+{
+    const char* find (const char* identifier, int& size) noexcept
+    {
+        // The generated switch hashes each byte as a char, signed on every target
+        // we build for: hash x 31 + byte, wrapping in 32 bits.
+        if (identifier == nullptr || *identifier == 0)
+        {
+            size = 0;
+            return nullptr;
+        }
+
+        return getNamedResource (identifier, size);
+    }
+
+    const char* sourceFileName (const char* identifier) noexcept
+    {
+        // The generated lookup hands a null name to strcmp.
+        if (identifier == nullptr)
+            return nullptr;
+
+        for (int i = 0; i < count; ++i)
+            if (std::strcmp (identifiers[i], identifier) == 0)
+                return sourceFileNames[i];
+
+        return nullptr;
+    }
+}
+
+namespace
+{
+    // Index of the resource whose file name equals `fileName` exactly, or -1.
+    int indexOfFile (const juce::String& fileName)
+    {
+        for (int i = 0; i < EmbeddedResources::count; ++i)
+            if (fileName == juce::String::fromUTF8 (EmbeddedResources::sourceFileName (EmbeddedResources::identifiers[i])))
+                return i;
+
+        return -1;
+    }
+}
+
+namespace ui
+{
+    juce::Image loadEmbeddedImage (const juce::String& fileName)
+    {
+        const auto i = indexOfFile (fileName);
+
+        if (i < 0)
+            return {};
+
+        int size = 0;
+        const auto* data = EmbeddedResources::find (EmbeddedResources::identifiers[i], size);
+
+        if (data == nullptr)
+            return {};
+
+        return juce::ImageFileFormat::loadFrom (data, (size_t) size);
+    }
+
+    juce::String loadEmbeddedText (const juce::String& fileName)
+    {
+        const auto i = indexOfFile (fileName);
+
+        if (i < 0)
+            return {};
+
+        int size = 0;
+        const auto* data = EmbeddedResources::find (EmbeddedResources::identifiers[i], size);
+
+        if (data == nullptr || size == 0)
+            return {};
+
+        return juce::String::fromUTF8 (data, size);
+    }
+}
