@@ -33,14 +33,19 @@ namespace EmbeddedResources
 
 namespace
 {
-    // Index of the resource whose file name equals `fileName` exactly, or -1.
-    int indexOfFile (const juce::String& fileName)
+    // The bytes of the resource whose file name equals `fileName` exactly.
+    const char* findByFileName (const juce::String& fileName, int& size)
     {
         for (int i = 0; i < EmbeddedResources::count; ++i)
-            if (fileName == juce::String::fromUTF8 (EmbeddedResources::sourceFileName (EmbeddedResources::identifiers[i])))
-                return i;
+        {
+            const auto* id = EmbeddedResources::identifiers[i];
 
-        return -1;
+            if (fileName == juce::String::fromUTF8 (EmbeddedResources::sourceFileName (id)))
+                return EmbeddedResources::find (id, size);
+        }
+
+        size = 0;
+        return nullptr;
     }
 }
 
@@ -48,13 +53,8 @@ namespace ui
 {
     juce::Image loadEmbeddedImage (const juce::String& fileName)
     {
-        const auto i = indexOfFile (fileName);
-
-        if (i < 0)
-            return {};
-
         int size = 0;
-        const auto* data = EmbeddedResources::find (EmbeddedResources::identifiers[i], size);
+        const auto* data = findByFileName (fileName, size);
 
         if (data == nullptr)
             return {};
@@ -64,13 +64,8 @@ namespace ui
 
     juce::String loadEmbeddedText (const juce::String& fileName)
     {
-        const auto i = indexOfFile (fileName);
-
-        if (i < 0)
-            return {};
-
         int size = 0;
-        const auto* data = EmbeddedResources::find (EmbeddedResources::identifiers[i], size);
+        const auto* data = findByFileName (fileName, size);
 
         if (data == nullptr || size == 0)
             return {};
