@@ -577,3 +577,22 @@ TEST (DragFade, DraggedModuleFadesOutOverItsRampAndBack)
         EXPECT_EQ (fades[c.module].position, length);
     }
 }
+
+TEST (BlockProcessing, BlocksBeforeAnyPreparationStayInBounds)
+{
+    RuzaRezeProcessor proc;
+    testhelpers::setParameter (proc.apvts, "LIMIT_ON", 1.0f);
+    testhelpers::setParameter (proc.apvts, "MIX", 50.0f);
+    testhelpers::setParameter (proc.apvts, "ROUTING_STATE", 5.0f);
+    auto in = tonesFor (2, 44100.0, 4096);
+    auto out = process (proc, in, 512, 2, [&] (int start) {
+        if (start == 2048)
+            testhelpers::setParameter (proc.apvts, "OS_RENDER", 1.0f);
+    });
+
+    for (const auto& ch : out)
+        for (float v : ch)
+            ASSERT_TRUE (std::isfinite (v));
+
+    EXPECT_GT (rms (slice (out[0], 1024, 1024)), 0.05);
+}
