@@ -518,96 +518,95 @@ juce::Image drawBatToggle (const SpriteSpec& spec, bool up)
     auto image = makeSheet (spec.w, spec.h);
     const juce::Point<float> c ((float) spec.w * 0.5f, (float) spec.h * 0.5f);
     const float dir = up ? -1.0f : 1.0f;
-    const juce::Point<float> tip (c.x, c.y + dir * 16.5f);
+    const float leverLength = 15.5f, ballR = 3.3f;
+    const juce::Point<float> tip (c.x, c.y + dir * leverLength);
+    const float washerR = 10.0f, nutR = 7.6f, bushingR = 3.9f;
 
-    // Lever and ball as a path, for the shadow.
+    // Lever and ball as a path, for the shadow it throws on the panel.
     juce::Path lever;
-    lever.startNewSubPath (c.x - 2.4f, c.y);
-    lever.lineTo (tip.x - 1.5f, tip.y);
-    lever.lineTo (tip.x + 1.5f, tip.y);
-    lever.lineTo (c.x + 2.4f, c.y);
+    lever.startNewSubPath (c.x - 2.5f, c.y);
+    lever.lineTo (tip.x - 1.6f, tip.y);
+    lever.lineTo (tip.x + 1.6f, tip.y);
+    lever.lineTo (c.x + 2.5f, c.y);
     lever.closeSubPath();
-    lever.addEllipse (tip.x - 3.1f, tip.y - 3.1f, 6.2f, 6.2f);
+    lever.addEllipse (tip.x - ballR, tip.y - ballR, ballR * 2.0f, ballR * 2.0f);
 
-    juce::Path nutOutline;
-    nutOutline.addEllipse (c.x - 9.0f, c.y - 9.0f, 18.0f, 18.0f);
-    composite (image, shadowOf (nutOutline, spec.w, spec.h, juce::Colour (0xb0000000), 1.4f), 0.3f, 0.9f);
-    composite (image, shadowOf (lever, spec.w, spec.h, juce::Colour (0x90000000), 1.6f), 1.6f, 2.8f);
+    juce::Path washer;
+    washer.addEllipse (c.x - washerR, c.y - washerR, washerR * 2.0f, washerR * 2.0f);
+    composite (image, shadowOf (washer, spec.w, spec.h, juce::Colour (0xb0000000), 1.2f), 0.3f, 1.0f);
+    composite (image, shadowOf (lever, spec.w, spec.h, juce::Colour (0x80000000), 1.5f), 1.8f, up ? 3.2f : 2.2f);
 
-    const Material chrome { Rgba::hex (0xff9c9da0), 0.28f, 0.55f, 1.0f, 40.0f };
-
-    // Washer, hex nut and threaded bushing.
-    shadeRegion (image, { c.x - 9.5f, c.y - 9.5f, 19.0f, 19.0f }, [&] (float x, float y)
+    // Knurled washer, chamfered hex nut, threaded bushing.
+    shadeRegion (image, { c.x - washerR - 0.5f, c.y - washerR - 0.5f, washerR * 2.0f + 1.0f, washerR * 2.0f + 1.0f }, [&] (float x, float y)
     {
         auto dx = x - c.x, dy = y - c.y;
         auto r = std::hypot (dx, dy);
         auto ux = r > 0 ? dx / r : 0.0f, uy = r > 0 ? dy / r : 0.0f;
 
-        if (r > 8.6f)
+        if (r > washerR)
             return Rgba {};
 
-        // Hexagon distance (flat sides at top and bottom).
+        // Distance to the hexagon's flats (flats at the top and bottom).
         auto a = std::atan2 (dy, dx);
         auto sector = std::fmod (a + pi / 6.0f + 4.0f * pi, pi / 3.0f) - pi / 6.0f;
         auto hexR = r * std::cos (sector);
-
+        auto faceAngle = a - sector;
         Rgba col;
-        if (hexR > 6.6f)
+
+        if (hexR > nutR)
         {
-            // Washer: a flat ring with a rounded rim.
-            auto t = (r - 6.6f) / 2.0f;
-            col = shade ({ Rgba::hex (0xff6d6e70), 0.3f, 0.6f, 0.5f, 20.0f }, radialSlope (ux, uy, juce::jmax (0.0f, t - 0.5f) * 1.4f));
+            auto knurl = std::sin (a * 60.0f);
+            auto t = (r - nutR) / (washerR - nutR);
+            auto n = radialSlope (ux - uy * 0.25f * knurl, uy + ux * 0.25f * knurl, t > 0.6f ? (t - 0.6f) * 2.0f : 0.05f);
+            col = chrome (n).scaled (0.7f);
         }
-        else if (r > 4.0f)
+        else if (hexR > nutR - 1.3f)
+            col = chrome (radialSlope (std::cos (faceAngle), std::sin (faceAngle), 0.62f));
+        else if (r > bushingR)
+            col = chrome (radialSlope (std::cos (faceAngle), std::sin (faceAngle), 0.05f)).scaled (0.92f);
+        else if (r > 2.6f)
         {
-            // Nut faces: each flat tilts outwards a little.
-            auto faceAngle = a - sector;
-            auto fx = std::cos (faceAngle), fy = std::sin (faceAngle);
-            auto slope = hexR > 5.8f ? 0.55f : 0.12f;
-            col = shade (chrome, radialSlope (fx, fy, slope));
-        }
-        else if (r > 2.8f)
-        {
-            // Threaded bushing.
-            auto thread = 0.5f + 0.5f * std::sin (r * 9.0f);
-            col = shade (chrome, radialSlope (ux, uy, 0.2f + 0.5f * thread));
+            auto thread = 0.5f + 0.5f * std::sin (r * 10.0f);
+            col = chrome (radialSlope (ux, uy, 0.25f + 0.5f * thread));
         }
         else
-        {
-            col = Rgba::grey (0.08f);
-        }
+            col = Rgba::grey (0.05f);
 
-        col.a = clamp01 ((8.6f - r) * 2.0f);
+        // Hard silhouette of the nut over the washer.
+        if (hexR > nutR - 0.25f && hexR <= nutR)
+            col = col.scaled (0.4f);
+
+        col.a = clamp01 ((washerR - r) * 2.0f);
         return col;
     }, 4);
 
-    // The lever: a tapered chrome rod, round in section, with a ball end.
-    shadeRegion (image, { c.x - 4.0f, juce::jmin (c.y, tip.y) - 4.0f, 8.0f, std::abs (tip.y - c.y) + 8.0f }, [&] (float x, float y)
+    // The lever: a tapered chrome rod with a ball end.
+    shadeRegion (image, { c.x - ballR - 1.0f, juce::jmin (c.y, tip.y) - ballR - 1.0f, 2.0f * ballR + 2.0f, leverLength + 2.0f * ballR + 2.0f },
+                 [&] (float x, float y)
     {
         Rgba col;
-        auto along = (y - c.y) * dir;              // 0 at the bushing, 16.5 at the tip
-        auto halfW = 2.4f - 0.9f * juce::jlimit (0.0f, 1.0f, along / 16.5f);
-        auto across = x - c.x;
-
         auto ballD = std::hypot (x - tip.x, y - tip.y);
-        if (ballD < 3.1f)
+
+        if (ballD < ballR)
         {
-            auto r = ballD / 3.1f;
-            auto n = radialSlope ((x - tip.x) / juce::jmax (ballD, 1.0e-4f), (y - tip.y) / juce::jmax (ballD, 1.0e-4f), r);
-            col = shade (chrome, n);
-            col.a = clamp01 ((3.1f - ballD) * 2.5f);
+            auto n = radialSlope ((x - tip.x) / juce::jmax (ballD, 1.0e-4f), (y - tip.y) / juce::jmax (ballD, 1.0e-4f), ballD / ballR);
+            col = chrome (n);
+            col.a = clamp01 ((ballR - ballD) * 2.5f);
             return col;
         }
 
-        if (along < 0.0f || along > 16.5f || std::abs (across) > halfW)
+        auto along = (y - c.y) * dir;
+        auto halfW = 2.5f - 0.9f * juce::jlimit (0.0f, 1.0f, along / leverLength);
+        auto across = x - c.x;
+
+        if (along < 0.0f || along > leverLength || std::abs (across) > halfW)
             return col;
 
-        auto s = across / halfW;                   // -1..1 across the rod
-        Vec3 n { s * 0.95f, dir * -0.25f, std::sqrt (juce::jmax (0.05f, 1.0f - s * s)) };
-        col = shade (chrome, n.normalised());
-        // Reflection of the dark panel along the rod.
-        col = col.plus (-0.12f * std::exp (-((s - 0.35f) * (s - 0.35f)) / 0.05f));
-        col.a = clamp01 ((halfW - std::abs (across)) * 2.5f);
+        // Round in section, leaning towards the viewer at its tip.
+        auto s = across / halfW;
+        Vec3 n { s * 0.96f, dir * 0.12f, std::sqrt (juce::jmax (0.04f, 1.0f - s * s)) };
+        col = chrome (n.normalised());
+        col.a = clamp01 ((halfW - std::abs (across)) * 3.0f);
         return col;
     }, 4);
 

@@ -87,7 +87,7 @@ juce::Image drawVuFace (const SpriteSpec& spec, bool limiter)
     SheetGraphics sg (image);
     auto& g = sg.g;
     const juce::Colour ink (0xff1f1a14), red (0xffb8261a);
-    const float arcR = 76.0f, tickOut = 83.0f;
+    const float arcR = 80.0f, tickOut = 86.5f;
 
     // Main arc, black to 0 and red above it.
     auto arc = [&] (float fromDb, float toDb, float radius, float thickness, juce::Colour c)
@@ -131,7 +131,7 @@ juce::Image drawVuFace (const SpriteSpec& spec, bool limiter)
         auto label = juce::String (std::abs (v));
         if (v > 0)
             label = "+" + label;
-        auto centre = onScale (dbToDegrees ((float) v), tickOut + 5.2f);
+        auto centre = onScale (dbToDegrees ((float) v), tickOut + 6.4f);
         g.setColour (v > 0 ? red : ink);
         g.fillPath (numerals.outlineCentred (label, centre));
     }
@@ -144,14 +144,14 @@ juce::Image drawVuFace (const SpriteSpec& spec, bool limiter)
     legend.strokeWidth = 0.9f;
     legend.tracking = 0.28f;
     g.setColour (ink);
-    g.fillPath (legend.outlineCentred (limiter ? "LIMIT" : "GR", { pivot.x, 44.0f }));
+    g.fillPath (legend.outlineCentred (limiter ? "LIMIT" : "GR", { pivot.x, 49.0f }));
 
     StrokeText small;
     small.capHeight = 3.8f;
     small.strokeWidth = 0.6f;
     small.tracking = 0.2f;
     g.setColour (ink.withAlpha (0.8f));
-    g.fillPath (small.outlineCentred ("dB", { pivot.x, 53.0f }));
+    g.fillPath (small.outlineCentred ("dB", { pivot.x, 57.5f }));
 
     if (limiter)
     {

@@ -35,7 +35,7 @@ void drawCheek (juce::Image& image, juce::Rectangle<float> area, bool left, juce
         auto rings = std::sin ((lx + warp + 0.8f * std::sin (ly * 0.011f)) * 0.55f);
         auto figure = fractalNoise2 (seed + 9u, lx * 0.12f, ly * 0.012f, 3);
         auto pores = valueNoise2 (seed + 17u, lx * 1.6f, ly * 0.09f);
-        auto t = clamp01 (0.5f + 0.22f * rings + 0.22f * figure + 0.06f * pores);
+        auto t = clamp01 (0.5f + 0.13f * rings + 0.26f * figure + 0.07f * pores);
         auto wood = mix (Rgba::hex (0xff24150c), Rgba::hex (0xff5a3822), t);
 
         // Oil finish: a broad sheen down the middle of the cheek, darker edges.

@@ -128,14 +128,24 @@ int main (int argc, char** argv)
         return 0;
 
     if (auto* debugDir = std::getenv ("SPRITE_DEBUG_DIR"))
-        gen::writeRgbaPng (gen::composePreview (sheets, 2.0f), juce::File (debugDir).getChildFile ("preview@2x.png"));
-
-    if (! gen::writeRgbaPng (gen::composePreview (sheets, 1.0f), previewFile))
     {
-        std::cerr << "cannot write " << previewFile.getFullPathName() << "\n";
-        return 1;
+        gen::writeRgbaPng (gen::composePreview (sheets, 2.0f), juce::File (debugDir).getChildFile ("preview@2x.png"));
+        gen::writeRgbaPng (gen::composePreview (sheets, 2.0f, 2, 3), juce::File (debugDir).getChildFile ("preview-drag@2x.png"));
     }
 
-    std::cout << "preview " << previewFile.getFullPathName() << "\n";
+    // The window at rest, and the same with the FET panel lifted over slot 4.
+    const auto dragFile = previewFile.getSiblingFile (previewFile.getFileNameWithoutExtension() + "-drag.png");
+
+    for (auto [file, image] : { std::pair { previewFile, gen::composePreview (sheets, 1.0f) },
+                                std::pair { dragFile, gen::composePreview (sheets, 1.0f, 2, 3) } })
+    {
+        if (! gen::writeRgbaPng (image, file))
+        {
+            std::cerr << "cannot write " << file.getFullPathName() << "\n";
+            return 1;
+        }
+
+        std::cout << "preview " << file.getFullPathName() << "\n";
+    }
     return 0;
 }

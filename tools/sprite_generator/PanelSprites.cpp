@@ -16,6 +16,20 @@ void drawPanelScrews (juce::Graphics& g, bool light)
     drawScrew (g, { 95.0f, 594.4f }, 2.8f, 1.1f, light);
 }
 
+// Vent fields in the free lower part of the modules that have one.
+juce::Rectangle<float> grilleArea (Module module)
+{
+    switch (module)
+    {
+        case Module::saturation: return { 30.0f, 360.0f, 130.0f, 176.0f };
+        case Module::opto: return { 30.0f, 404.0f, 130.0f, 132.0f };
+        case Module::width: return { 30.0f, 300.0f, 130.0f, 236.0f };
+        case Module::fet: break;
+    }
+
+    return {};
+}
+
 // The engraved groupings around the controls each module carries. Positions
 // follow the panel layouts, so that nothing engraved runs under a control.
 juce::Image drawFaceplate (const SpriteSpec& spec, Module module)
@@ -28,9 +42,9 @@ juce::Image drawFaceplate (const SpriteSpec& spec, Module module)
 
     switch (module)
     {
-        case Module::saturation: drawGrille (image, { 18.0f, 346.0f, 154.0f, 204.0f }, 7.2f, 2.1f, finish); break;
-        case Module::opto: drawGrille (image, { 18.0f, 394.0f, 154.0f, 156.0f }, 7.2f, 2.1f, finish); break;
-        case Module::width: drawGrille (image, { 18.0f, 290.0f, 154.0f, 260.0f }, 7.2f, 2.1f, finish); break;
+        case Module::saturation: drawGrille (image, grilleArea (module), 5.0f, 1.25f, finish); break;
+        case Module::opto: drawGrille (image, grilleArea (module), 5.0f, 1.25f, finish); break;
+        case Module::width: drawGrille (image, grilleArea (module), 5.0f, 1.25f, finish); break;
         case Module::fet: break;
     }
 
@@ -42,6 +56,9 @@ juce::Image drawFaceplate (const SpriteSpec& spec, Module module)
 
     // The display sits in a milled window.
     drawRecess (g, layout::panelDisplay.toFloat().expanded (1.5f), 5.5f, light);
+
+    if (! grilleArea (module).isEmpty())
+        drawEngravedRoundedRect (g, grilleArea (module).expanded (7.0f), 5.0f, light, 0.8f);
 
     switch (module)
     {

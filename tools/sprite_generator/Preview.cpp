@@ -20,6 +20,7 @@ struct Canvas
 {
     juce::Graphics& g;
     const SheetSet& sheets;
+    bool unplugged = false; // lifted out of the rack: lamps, displays and meters off
 
     const std::pair<SpriteSpec, juce::Image>* find (const juce::String& name) const
     {
@@ -37,6 +38,7 @@ struct Canvas
 
         auto& [spec, image] = *s;
         auto frameH = image.getHeight() / spec.frames;
+        g.setOpacity (1.0f);
         auto clip = image.getClippedImage ({ 0, juce::jlimit (0, spec.frames - 1, frame) * frameH, image.getWidth(), frameH });
         g.drawImage (clip, { x + (float) spec.x * scale, y + (float) spec.y * scale, (float) spec.w * scale, (float) spec.h * scale },
                      juce::RectanglePlacement::stretchToFit);
@@ -53,7 +55,7 @@ juce::Font monoFont (float height)
     return juce::Font (juce::Font::getDefaultMonospacedFontName(), height, juce::Font::plain);
 }
 
-void lcd (juce::Graphics& g, juce::Rectangle<float> r, const juce::String& text, juce::Font font, juce::Justification j)
+void lcd (juce::Graphics& g, juce::Rectangle<float> r, const juce::String& text, juce::Font font, juce::Justification j, bool lit = true)
 {
     g.setColour (displayBack);
     g.fillRoundedRectangle (r, 2.0f);
@@ -61,6 +63,14 @@ void lcd (juce::Graphics& g, juce::Rectangle<float> r, const juce::String& text,
     g.drawRoundedRectangle (r.reduced (0.5f), 2.0f, 1.0f);
     g.setColour (juce::Colour (0x0dffffff));
     g.drawHorizontalLine ((int) r.getBottom(), r.getX() + 1.0f, r.getRight() - 1.0f);
+
+    if (! lit)
+    {
+        g.setGradientFill (juce::ColourGradient::vertical (juce::Colour (0x0bffffff), r.getY() + 1.0f, juce::Colour (0x00ffffff), r.getY() + r.getHeight() * 0.5f));
+        g.fillRoundedRectangle (r.reduced (1.0f), 1.5f);
+        return;
+    }
+
     g.setFont (font);
     auto area = r.reduced (4.0f, 0.0f);
     g.setColour (juce::Colour (0x47ffb347));
@@ -107,12 +117,13 @@ void panelKnob (const Canvas& c, juce::Rectangle<float> bounds, juce::Rectangle<
 {
     auto box = juce::Rectangle<float> (bounds.getCentreX() - 31.0f, bounds.getBottom() - 18.0f, 62.0f, 18.0f);
     knob (c, bounds.withTrimmedBottom (22.0f), position, accent);
-    lcd (c.g, box, value, monoFont (12.0f), juce::Justification::centred);
+    lcd (c.g, box, value, monoFont (12.0f), juce::Justification::centred, ! c.unplugged);
     text (c.g, name, caption, accent, rackFont (10.0f, 1.0f, 0.18f));
 }
 
 void selector (const Canvas& c, juce::Rectangle<float> r, const juce::String& label, bool on)
 {
+    on = on && ! c.unplugged;
     auto wide = r.getWidth() >= 50.0f;
     auto base = juce::String (wide ? "button.selector.wide." : "button.selector.") + (on ? "on" : "off");
     c.sprite (base, r.getX(), r.getY(), r.getWidth() / (wide ? 62.0f : 31.0f));
@@ -130,6 +141,7 @@ void selector (const Canvas& c, juce::Rectangle<float> r, const juce::String& la
 
 void ledButton (const Canvas& c, juce::Rectangle<float> r, const juce::String& colour, bool lit, const juce::String& label, juce::Colour accent)
 {
+    lit = lit && ! c.unplugged;
     c.sprite ("led." + colour + (lit ? ".on" : ".off"), r.getX() + 7.0f, r.getY() + (float) (((int) r.getHeight() - 14) / 2));
     text (c.g, label, { r.getX() + 29.0f, r.getY(), juce::jmax (0.0f, r.getWidth() - 35.0f), r.getHeight() },
           accent.withAlpha ((juce::uint8) 217), rackFont (10.0f, 1.0f, 0.18f), juce::Justification::centredLeft);
@@ -168,7 +180,7 @@ void vuMeter (const Canvas& c, juce::Rectangle<float> r, const juce::String& fac
         g.reduceClipRegion (F.toNearestInt());
         juce::Point<float> P (84.9f * s, 119.75f * s);
         auto R = 91.8f * s;
-        auto a = vuDegrees (gainReductionDb) * pi / 180.0f;
+        auto a = (c.unplugged ? -47.0f : vuDegrees (gainReductionDb)) * pi / 180.0f;
         juce::Point<float> tip (P.x + std::sin (a) * R, P.y - std::cos (a) * R);
         g.setColour (juce::Colour (0x2e000000));
         g.drawLine ({ P.translated (1.5f * s, 0.0f), tip.translated (1.5f * s, s) }, 1.6f * s);
@@ -195,6 +207,16 @@ void vuMeter (const Canvas& c, juce::Rectangle<float> r, const juce::String& fac
         g.fillPath (band);
         g.setColour (juce::Colour (0x38ffffff));
         g.strokePath (curve, juce::PathStrokeType (s));
+
+        if (c.unplugged)
+        {
+            g.setColour (juce::Colour (0xbd15130f));
+            g.fillRect (F);
+            g.setGradientFill (juce::ColourGradient::vertical (juce::Colour (0x8c000000), F.getY(), juce::Colour (0x00000000), F.getY() + 0.45f * F.getHeight()));
+            g.fillRect (F);
+            g.setGradientFill (juce::ColourGradient (juce::Colour (0x0dd8cbb4), cx, L, juce::Colour (0x00ffffff), cx, F.getY() + 0.4f * F.getHeight(), true));
+            g.fillRect (F);
+        }
     }
 
     c.sprite ("vu.glass", 0.0f, 0.0f, s);
@@ -232,6 +254,7 @@ void waveScope (const Canvas& c, juce::Rectangle<float> r)
             trace.lineTo (p);
     }
 
+    if (! c.unplugged)
     {
         juce::Graphics::ScopedSaveState clip (c.g);
         c.g.reduceClipRegion (juce::Rectangle<float> (5.0f * s, 5.0f * s, 160.0f * s, 85.0f * s).toNearestInt());
@@ -263,6 +286,7 @@ void imager (const Canvas& c, juce::Rectangle<float> r, float spread, float corr
         cloud.addEllipse (x * s - 0.35f * s, y * s - 0.35f * s, 0.7f * s, 0.7f * s);
     }
 
+    if (! c.unplugged)
     {
         juce::Graphics::ScopedSaveState clip (c.g);
         c.g.reduceClipRegion (juce::Rectangle<float> (5.0f * s, 5.0f * s, 160.0f * s, 85.0f * s).toNearestInt());
@@ -336,11 +360,10 @@ void stereoSelector (const Canvas& c, juce::Point<float> origin, int selected, j
 juce::Rectangle<float> knobAt (int place) { return layout::panelKnob (place).toFloat(); }
 juce::Rectangle<float> captionAt (int place) { return layout::panelCaption (place).toFloat(); }
 
+// One module panel with its controls, drawn at the origin.
 void modulePanel (const Canvas& c, int slot, const juce::String& module)
 {
     auto& g = c.g;
-    juce::Graphics::ScopedSaveState state (g);
-    g.addTransform (juce::AffineTransform::translation ((float) layout::slotX (slot), (float) layout::slotY));
 
     const bool opto = module == "opto";
     const auto accent = opto ? optoAccent : amber;
@@ -428,7 +451,7 @@ void fader (const Canvas& c, juce::Rectangle<float> slider, float proportion, co
 }
 } // namespace
 
-juce::Image composePreview (const SheetSet& sheets, float scale)
+juce::Image composePreview (const SheetSet& sheets, float scale, int draggedSlot, int hoveredSlot)
 {
     juce::Image out (juce::Image::ARGB, juce::roundToInt (layout::windowW * scale), juce::roundToInt (layout::windowH * scale), true,
                      juce::SoftwareImageType());
@@ -449,7 +472,17 @@ juce::Image composePreview (const SheetSet& sheets, float scale)
     // The rack in its default order.
     const char* modules[] { "sat", "pre", "fet", "post", "opto" };
     for (int slot = 0; slot < 5; ++slot)
+    {
+        if (slot == draggedSlot)
+        {
+            c.sprite ("frame.slot.empty", (float) layout::slotX (slot), (float) layout::slotY);
+            continue;
+        }
+
+        juce::Graphics::ScopedSaveState state (g);
+        g.addTransform (juce::AffineTransform::translation ((float) layout::slotX (slot), (float) layout::slotY));
         modulePanel (c, slot, modules[slot]);
+    }
 
     // Header controls.
     auto preset = layout::presetSelector.toFloat();
@@ -501,6 +534,34 @@ juce::Image composePreview (const SheetSet& sheets, float scale)
     {
         text (g, strip[i], layout::fyxCaption (i).toFloat(), amber, rackFont (11.5f, 1.0f, 0.18f), juce::Justification::centredLeft);
         fader (c, layout::fyxSlider (i).toFloat(), amounts[i], juce::String (juce::roundToInt (amounts[i] * 100.0f)) + " %");
+    }
+
+    if (draggedSlot >= 0)
+    {
+        // The drop outline, then the lifted panel over its shadow, tilted
+        // and enlarged the way the panel renders its drag image.
+        g.setColour (amber.withAlpha (0.45f));
+        g.drawRoundedRectangle ((float) (70 + layout::slotPitch * hoveredSlot), 70.0f, 186.0f, 596.0f, 4.0f, 2.0f);
+
+        const auto pw = (float) layout::panelW, ph = (float) layout::panelH;
+        auto lift = juce::AffineTransform::scale (1.03f, 1.03f, pw * 0.5f, ph * 0.5f)
+                        .followedBy (juce::AffineTransform::rotation (-0.02094395f, pw * 0.5f, ph * 0.5f))
+                        .translated ((float) layout::slotX (hoveredSlot) - 46.0f, (float) layout::slotY - 14.0f);
+
+        juce::Image panel (juce::Image::ARGB, juce::roundToInt (pw * scale), juce::roundToInt (ph * scale), true, juce::SoftwareImageType());
+        {
+            juce::Graphics pg (panel);
+            pg.addTransform (juce::AffineTransform::scale (scale));
+            Canvas lifted { pg, sheets, true };
+            modulePanel (lifted, draggedSlot, modules[draggedSlot]);
+        }
+
+        juce::Graphics::ScopedSaveState state (g);
+        g.addTransform (lift);
+        c.sprite (juce::String (modules[draggedSlot]) == "pre" || juce::String (modules[draggedSlot]) == "post"
+                      ? "width.shadow.lifted" : juce::String (modules[draggedSlot]) + ".shadow.lifted", 0.0f, 0.0f);
+        g.setOpacity (1.0f);
+        g.drawImage (panel, { 0.0f, 0.0f, pw, ph }, juce::RectanglePlacement::stretchToFit);
     }
 
     return out;

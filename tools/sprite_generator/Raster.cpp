@@ -101,10 +101,10 @@ float fractalNoise2 (juce::uint32 seed, float x, float y, int octaves)
 float brushedVertical (juce::uint32 seed, float x, float y)
 {
     // Fine streaks across x, each drifting slowly along y.
-    auto column = x * 2.0f;
-    auto fine = valueNoise2 (seed, column, y * 0.02f);
-    auto coarse = valueNoise2 (seed + 7u, x * 0.18f, y * 0.004f);
-    return juce::jlimit (-1.0f, 1.0f, fine * 0.7f + coarse * 0.5f);
+    auto fine = valueNoise2 (seed, x * 2.6f, y * 0.02f);
+    auto medium = valueNoise2 (seed + 3u, x * 0.7f, y * 0.008f);
+    auto coarse = valueNoise2 (seed + 7u, x * 0.12f, y * 0.004f);
+    return juce::jlimit (-1.0f, 1.0f, fine * 0.75f + medium * 0.3f + coarse * 0.22f);
 }
 
 float brushedHorizontal (juce::uint32 seed, float x, float y)

@@ -49,4 +49,19 @@ inline Rgba shade (const Material& m, Vec3 n)
     return { m.albedo.r * k + m.specularColour.r * s, m.albedo.g * k + m.specularColour.g * s,
              m.albedo.b * k + m.specularColour.b * s, 1.0f };
 }
+// Polished chrome: mostly reflection. The room above is bright, the panel
+// around dark, with a window highlight up left and a weaker fill from the
+// right.
+inline Rgba chrome (Vec3 n)
+{
+    auto key = keyLight();
+    Vec3 fill = Vec3 { 0.75f, -0.25f, 0.6f }.normalised();
+    auto half = [] (Vec3 l) { return Vec3 { l.x, l.y, l.z + 1.0f }.normalised(); };
+    auto up = juce::jlimit (-1.0f, 1.0f, -(n.x * 0.35f + n.y * 0.94f));
+    auto v = 0.46f + 0.3f * up;
+    v -= 0.16f * std::exp (-((n.x - 0.18f) * (n.x - 0.18f)) / 0.03f) * n.z;
+    v += 1.1f * std::pow (juce::jmax (0.0f, n.dot (half (key))), 60.0f);
+    v += 0.35f * std::pow (juce::jmax (0.0f, n.dot (half (fill))), 24.0f);
+    return { v * 0.95f, v * 0.97f, v, 1.0f };
+}
 } // namespace gen

@@ -27,5 +27,7 @@ using SheetSet = std::map<juce::String, std::pair<SpriteSpec, juce::Image>>;
 
 // The whole window composed from the sheets at the editor's positions, with
 // stand-ins for what the code draws on top (texts, ticks, needles, traces).
-juce::Image composePreview (const SheetSet& sheets, float scale);
+// With a dragged slot, that slot shows the empty-slot sprite and its panel
+// hangs lifted over the hovered slot.
+juce::Image composePreview (const SheetSet& sheets, float scale, int draggedSlot = -1, int hoveredSlot = -1);
 } // namespace gen
