@@ -1,3 +1,4 @@
+#include "Layout.h"
 #include "Shading.h"
 #include "Sprites.h"
 
@@ -11,8 +12,8 @@ constexpr float pi = juce::MathConstants<float>::pi;
 
 //==============================================================================
 // Knobs: a black fluted skirt under a spun-aluminium cap. The light stays put
-// while the flutes and the pointer turn with the value, from -144 to +144
-// degrees (the slider's default rotary range) over the strip's frames.
+// while the flutes and the pointer turn with the value over the slider's
+// rotary range, one frame per step.
 struct KnobGeometry
 {
     float k;                                // size / 72
@@ -152,7 +153,7 @@ juce::Image drawKnobStrip (const SpriteSpec& spec)
     for (int f = 0; f < spec.frames; ++f)
     {
         const auto t = spec.frames > 1 ? (float) f / (float) (spec.frames - 1) : 0.0f;
-        const auto angle = (-144.0f + 288.0f * t) * pi / 180.0f;
+        const auto angle = juce::jmap (t, layout::knobStartDegrees, layout::knobEndDegrees) * pi / 180.0f;
         const auto top = (float) (f * spec.h);
 
         paintRegion (image, { 0.0f, top, (float) spec.w, (float) spec.h },

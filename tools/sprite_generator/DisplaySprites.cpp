@@ -1,3 +1,4 @@
+#include "Layout.h"
 #include "Plates.h"
 #include "Sprites.h"
 #include "StrokeFont.h"
@@ -10,25 +11,9 @@ namespace
 {
 constexpr float pi = juce::MathConstants<float>::pi;
 
-// Needle geometry of the meter, in the 170 x 95 housing's coordinates (the
-// manifest's "vu" object).
-const juce::Point<float> needlePivot { 84.9f, 119.75f };
-constexpr float needleRadius = 91.8f;
-const juce::Rectangle<float> faceWindow { 9.0f, 9.0f, 152.0f, 77.0f };
-
-// The meter's decibel-to-angle curve (degrees, 0 = straight up, clockwise).
-float dbToDegrees (float db)
-{
-    static const float dbs[] { -20, -10, -7, -5, -3, -2, -1, 0, 1, 2, 3 };
-    static const float degs[] { -45, -30, -20, -11, 0, 7, 15, 23, 30, 36, 42 };
-    db = juce::jlimit (-20.0f, 3.0f, db);
-
-    for (int i = 1; i < 11; ++i)
-        if (db <= dbs[i])
-            return degs[i - 1] + (db - dbs[i - 1]) / (dbs[i] - dbs[i - 1]) * (degs[i] - degs[i - 1]);
-
-    return 42.0f;
-}
+using layout::needlePivot;
+const auto faceWindow = layout::vuFaceWindow;
+const auto dbToDegrees = layout::vuDegrees;
 
 // A point at a radius from the needle pivot, in face-sprite coordinates.
 juce::Point<float> onScale (float degrees, float radius)

@@ -38,4 +38,28 @@ const juce::Rectangle<int> panelDisplay { 10, 44, 170, 95 };
 inline juce::Rectangle<int> panelKnob (int index) { return { 11 + 87 * (index % 2), 156 + 118 * (index / 2), 80, 94 }; }
 inline juce::Rectangle<int> panelCaption (int index) { return { 8 + 87 * (index % 2), 254 + 118 * (index / 2), 87, 12 }; }
 const juce::Rectangle<int> bypassLed { 156, 7, 28, 26 };
+
+// Knobs turn over the slider's default rotary range, -144 to +144 degrees
+// from straight up (1.2 pi to 2.8 pi in JUCE's terms).
+constexpr float knobStartDegrees = -144.0f, knobEndDegrees = 144.0f;
+
+// The VU needle: pivot and length in the 170 x 95 housing (the manifest's
+// "vu" object), and the meter's decibel-to-angle curve (degrees, 0 = up,
+// clockwise).
+const juce::Point<float> needlePivot { 84.9f, 119.75f };
+constexpr float needleRadius = 91.8f;
+const juce::Rectangle<float> vuFaceWindow { 9.0f, 9.0f, 152.0f, 77.0f };
+
+inline float vuDegrees (float db)
+{
+    static const float dbs[] { -20, -10, -7, -5, -3, -2, -1, 0, 1, 2, 3 };
+    static const float degs[] { -45, -30, -20, -11, 0, 7, 15, 23, 30, 36, 42 };
+    db = juce::jlimit (-20.0f, 3.0f, db);
+
+    for (int i = 1; i < 11; ++i)
+        if (db <= dbs[i])
+            return degs[i - 1] + (db - dbs[i - 1]) / (dbs[i] - dbs[i - 1]) * (degs[i] - degs[i - 1]);
+
+    return degs[10];
+}
 } // namespace gen::layout

@@ -94,7 +94,7 @@ void knob (const Canvas& c, juce::Rectangle<float> sliderArea, float position, j
     auto size = juce::jmin (sliderArea.getWidth(), sliderArea.getHeight()) < 76.0f ? 72.0f : 80.0f;
     auto k = size / 72.0f;
     auto centre = sliderArea.getCentre();
-    const float start = pi * 1.2f, end = pi * 2.8f;
+    const float start = layout::knobStartDegrees * pi / 180.0f, end = layout::knobEndDegrees * pi / 180.0f;
 
     for (int i = 0; i <= 10; ++i)
     {
@@ -153,17 +153,6 @@ void litButton (const Canvas& c, juce::Rectangle<float> r, const juce::String& l
     text (c.g, label, r, on ? juce::Colour (0xff3a1a00) : juce::Colour (0xff6a675f), rackFont (10.5f, 1.0f, 0.14f));
 }
 
-float vuDegrees (float db)
-{
-    static const float dbs[] { -20, -10, -7, -5, -3, -2, -1, 0, 1, 2, 3 };
-    static const float degs[] { -45, -30, -20, -11, 0, 7, 15, 23, 30, 36, 42 };
-    db = juce::jlimit (-20.0f, 3.0f, db);
-    for (int i = 1; i < 11; ++i)
-        if (db <= dbs[i])
-            return degs[i - 1] + (db - dbs[i - 1]) / (dbs[i] - dbs[i - 1]) * (degs[i] - degs[i - 1]);
-    return 42.0f;
-}
-
 void vuMeter (const Canvas& c, juce::Rectangle<float> r, const juce::String& face, float gainReductionDb)
 {
     auto& g = c.g;
@@ -174,13 +163,13 @@ void vuMeter (const Canvas& c, juce::Rectangle<float> r, const juce::String& fac
     c.sprite ("vu.housing", 0.0f, 0.0f, s);
     c.sprite (face, 0.0f, 0.0f, s);
 
-    auto F = juce::Rectangle<float> (9.0f, 9.0f, 152.0f, 77.0f) * s;
+    auto F = layout::vuFaceWindow * s;
     {
         juce::Graphics::ScopedSaveState clip (g);
         g.reduceClipRegion (F.toNearestInt());
-        juce::Point<float> P (84.9f * s, 119.75f * s);
-        auto R = 91.8f * s;
-        auto a = (c.unplugged ? -47.0f : vuDegrees (gainReductionDb)) * pi / 180.0f;
+        auto P = layout::needlePivot * s;
+        auto R = layout::needleRadius * s;
+        auto a = (c.unplugged ? -47.0f : layout::vuDegrees (gainReductionDb)) * pi / 180.0f;
         juce::Point<float> tip (P.x + std::sin (a) * R, P.y - std::cos (a) * R);
         g.setColour (juce::Colour (0x2e000000));
         g.drawLine ({ P.translated (1.5f * s, 0.0f), tip.translated (1.5f * s, s) }, 1.6f * s);
