@@ -1,9 +1,50 @@
-#include "processor/RuzaRezeProcessor.h"
+#include "processor/OptoCompressor.h"
 
-// Temporary pass-through until the stage lands; it keeps the stage's duties
-// towards the chain (drag fade, published reduction).
+#include "processor/CompressorFrame.h"
+
+namespace
+{
+    // The opto detectors for the compressor frame: no input gain, make-up on
+    // the compressed half only. A detector its mode does not run keeps its state.
+    struct OptoDetectors
+    {
+        OptoDetector (&detectors)[2];
+        float thresholdDb;
+        float makeupDb;
+
+        float key (float x) const noexcept { return x; }
+        float listenTerm (float t, float l) const noexcept { return t * l; }
+
+        compressor::DetectorResult run (OptoDetector& d, float level) const noexcept
+        {
+            const float reduction = runOptoDetector (d, level, thresholdDb);
+            return { std::exp ((reduction + makeupDb) * compressor::decibelToGain), reduction };
+        }
+
+        compressor::DetectorResult linked (float level) noexcept { return run (detectors[0], level); }
+        compressor::DetectorResult mid (float level) noexcept { return run (detectors[0], level); }
+        compressor::DetectorResult side (float level) noexcept { return run (detectors[1], level); }
+
+        float compressLinked (float x, float gain) const noexcept { return x * gain; }
+
+        void holdMid() noexcept {}
+        void holdSide() noexcept {}
+        void finishBlock() noexcept {}
+    };
+}
+
+// "OPTO_MODE" is deliberately not read: both of its positions sound the same.
 void RuzaRezeProcessor::processOpto (juce::AudioBuffer<float>& buffer)
 {
-    dragFades[ModuleIds::opto].advance (buffer.getNumSamples());
-    optoGainReductionDb.exchange (0.0f);
+    const compressor::Settings settings { isOn (Param::optoBypass), isOn (Param::scListen), isOn (Param::optoScExt),
+                                          param (Param::optoStereo), param (Param::scHpf) };
+
+    compressor::Frame frame (settings, optoBypassRamp, dragFades[ModuleIds::opto], optoKeyFilters, optoGainReductionDb);
+
+    if (! frame.begin (buffer.getNumSamples()))
+        return;
+
+    OptoDetectors detectors { optoDetectors, optoThresholdDb (param (Param::optoPeak)), param (Param::optoGain) };
+
+    frame.run (buffer, sidechainKey, oversampledRate, detectors);
 }

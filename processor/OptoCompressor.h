@@ -1,5 +1,8 @@
 #pragma once
 
+#include <algorithm>
+#include <cmath>
+
 // Level detector of one opto channel (linked or mid, and side).
 struct OptoDetector
 {
@@ -18,3 +21,48 @@ struct OptoDetector
     float memory = 0.0f;
     float reductionDb = 0.0f;
 };
+
+// "Peak Reduction" 0..100 lowers the threshold from 0 dB to -40 dB.
+inline float optoThresholdDb (float peakReduction) noexcept
+{
+    return -(peakReduction * 40.0f / 100.0f);
+}
+
+// One detector step on a linear level; returns the reduction in dB (0 or below).
+// The longer and deeper the compression, the more the slow envelope weighs and
+// the longer its release: that is the programme memory.
+inline float runOptoDetector (OptoDetector& d, float level, float thresholdDb) noexcept
+{
+    d.peak = (d.peak - level) * (level > d.peak ? d.peakAttack : d.peakRelease) + level;
+
+    const float levelDb = 20.0f * std::log10 (std::max (d.peak, 0.000001f));
+    const float target = levelDb > thresholdDb ? (thresholdDb - levelDb) * 0.6666666f : 0.0f;
+
+    const float releaseSeconds = d.memory + 0.25f;
+
+    if (std::abs (releaseSeconds - d.slowReleaseKey) > 0.002f)
+    {
+        d.slowReleaseKey = releaseSeconds;
+        d.slowRelease = std::exp (-1.0f / (releaseSeconds * d.rate));
+    }
+
+    d.fastDb = (d.fastDb - target) * (d.fastDb > target ? d.gainAttack : d.fastRelease) + target;
+    d.slowDb = (d.slowDb - target) * (d.slowDb > target ? d.gainAttack : d.slowRelease) + target;
+
+    const float reduction = (1.0f - d.memory * 0.5f) * d.fastDb + (d.memory * 0.5f) * d.slowDb;
+    d.reductionDb = reduction;
+
+    if (reduction < -1.0f)
+    {
+        const float wanted = std::min (-reduction / 6.0f, 1.0f);
+
+        if (wanted > d.memory)
+            d.memory = d.memory + (wanted - d.memory) * d.memoryRise;
+    }
+    else
+    {
+        d.memory = d.memory - d.memory * d.memoryDecay;
+    }
+
+    return reduction;
+}

@@ -58,5 +58,16 @@ struct ProcessorTestAccess
         return *ramps[module];
     }
 
+    // The compressor stages, driven one call at a time.
+    void processFet (juce::AudioBuffer<float>& buffer) { proc.processFet (buffer); }
+    void processOpto (juce::AudioBuffer<float>& buffer) { proc.processOpto (buffer); }
+    void setSidechainKey (const float* left, const float* right, int numChannels, int offset)
+    {
+        proc.sidechainKey.channels[0] = left;
+        proc.sidechainKey.channels[1] = right;
+        proc.sidechainKey.numChannels = numChannels;
+        proc.sidechainKey.offset = offset;
+    }
+
     RuzaRezeProcessor& proc;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <random>
 #include <vector>
 
@@ -36,6 +37,34 @@ namespace signals
             v = dist (engine);
 
         return x;
+    }
+
+    // A tone at half the rate: +a, -a, +a, ... starting with +a at firstIndex
+    // (sample 0 of the signal being firstIndex). Every sample has the same
+    // magnitude, so a detector sees a perfectly steady level, and a high-pass
+    // passes it at exactly unity.
+    inline Signal halfRateTone (int length, float amplitude, int firstIndex = 0)
+    {
+        Signal x ((size_t) length);
+
+        for (int i = 0; i < length; ++i)
+            x[(size_t) i] = ((firstIndex + i) & 1) == 0 ? amplitude : -amplitude;
+
+        return x;
+    }
+
+    // Left = mid + side, right = mid - side.
+    inline Channels fromMidSide (const Signal& mid, const Signal& side)
+    {
+        Channels lr (2, Signal (mid.size()));
+
+        for (size_t i = 0; i < mid.size(); ++i)
+        {
+            lr[0][i] = mid[i] + side[i];
+            lr[1][i] = mid[i] - side[i];
+        }
+
+        return lr;
     }
 
     inline Signal impulse (int length, int position, float amplitude = 1.0f)
@@ -96,20 +125,33 @@ namespace signals
     inline double toDb (double gain) { return 20.0 * std::log10 (std::max (gain, 1.0e-30)); }
     inline double fromDb (double db) { return std::pow (10.0, db / 20.0); }
 
-    // Amplitude of one frequency in x (a single-bin DFT, scaled so that a sine
-    // of amplitude A gives A when the length holds whole periods).
-    inline double toneAmplitude (const Signal& x, double frequency, double rate)
+    // Complex amplitude of one frequency in x (a single-bin DFT, scaled so that
+    // a sine of amplitude A gives magnitude A when the length holds whole periods).
+    inline std::complex<double> toneBin (const float* x, int length, double frequency, double rate)
     {
         double re = 0.0, im = 0.0;
 
-        for (size_t i = 0; i < x.size(); ++i)
+        for (int i = 0; i < length; ++i)
         {
             const double w = twoPi * frequency * (double) i / rate;
             re += x[i] * std::cos (w);
             im -= x[i] * std::sin (w);
         }
 
-        return 2.0 * std::sqrt (re * re + im * im) / (double) x.size();
+        return std::complex<double> (re, im) * (2.0 / (double) length);
+    }
+
+    inline double toneAmplitude (const Signal& x, double frequency, double rate)
+    {
+        return std::abs (toneBin (x.data(), (int) x.size(), frequency, rate));
+    }
+
+    // Response at f of the bilinear second-order high-pass with corner fc and
+    // quality q, prewarped at its corner.
+    inline std::complex<double> highPassResponse (double f, double fc, double rate, double q)
+    {
+        const std::complex<double> s (0.0, std::tan (0.5 * twoPi * f / rate) / std::tan (0.5 * twoPi * fc / rate));
+        return s * s / (s * s + s / q + 1.0);
     }
 
     // Level of (actual - expected) relative to expected, in dB, over the

@@ -1,0 +1,261 @@
+#include <gtest/gtest.h>
+
+#include "tests/CompressorTestRig.h"
+
+// Behaviour that the FET and the opto stage share: bypass ramp, drag fade,
+// the paths that publish no reduction, and detector listen.
+
+using namespace compressortest;
+using signals::fromDb;
+using signals::toDb;
+
+namespace
+{
+    struct FrameCase
+    {
+        const char* name;
+        Stage stage;
+        void (*engage) (CompressorRig&);         // bypass off, settings that compress a loud tone
+        double (*steadyGain) (double amplitude); // settled gain of a half-rate tone of that amplitude
+        const char* levelKnob;                   // a gain knob that listen must not follow
+    };
+
+    void PrintTo (const FrameCase& c, std::ostream* os) { *os << c.name; }
+
+    void engageFet (CompressorRig& rig)
+    {
+        rig.set ("FET_BYPASS", 0.0f);
+        rig.set ("FET_RATIO", 1.0f);   // 8:1
+        rig.set ("FET_ATTACK", 7.0f);
+        rig.set ("FET_RELEASE", 7.0f);
+        rig.set ("FET_OUTPUT", 2.0f);
+        rig.prepare();
+    }
+
+    double fetSteadyGain (double amplitude)
+    {
+        const double level = toDb (amplitude);
+        const double target = level > -10.0 ? (-10.0 - level) * (1.0 - 1.0 / 8.0) : 0.0;
+        return fromDb (2.0 + target);
+    }
+
+    void engageOpto (CompressorRig& rig)
+    {
+        rig.set ("OPTO_BYPASS", 0.0f);
+        rig.set ("OPTO_PEAK", 50.0f);  // threshold -20 dB
+        rig.set ("OPTO_GAIN", 3.0f);
+        rig.prepare();
+    }
+
+    double optoSteadyGain (double amplitude)
+    {
+        const double level = toDb (amplitude);
+        const double target = level > -20.0 ? (-20.0 - level) * 2.0 / 3.0 : 0.0;
+        return fromDb (3.0 + target);
+    }
+
+    class CompressorFrame : public ::testing::TestWithParam<FrameCase>
+    {
+    protected:
+        CompressorRig rig { GetParam().stage };
+        const float loud = 0.5f;
+
+        // Settles the stage on a loud tone and returns the gain it settled at.
+        double settle()
+        {
+            GetParam().engage (rig);
+            auto b = halfRateStereo (rig.samples (0.2), loud);
+            rig.process (b);
+            const double g = GetParam().steadyGain (loud);
+            const double sign = b[0].size() % 2 == 1 ? 1.0 : -1.0;
+            const double settled = b[0].back() * sign / loud;
+            EXPECT_NEAR (settled, g, 2.0e-4 * g);
+            EXPECT_LT (rig.published().load(), -3.0f);
+            return settled;
+        }
+
+        // Largest deviation of the wet share, read from the output of a
+        // settled tone, from the expected share of each sample.
+        template <class Share>
+        static double wetShareError (const Channels& in, const Channels& out, double g, Share share)
+        {
+            double worst = 0.0;
+
+            for (size_t c = 0; c < in.size(); ++c)
+                for (size_t i = 0; i < in[c].size(); ++i)
+                {
+                    const double ratio = (double) out[c][i] / in[c][i];
+                    worst = std::max (worst, std::abs ((ratio - 1.0) / (g - 1.0) - share ((int) i)));
+                }
+
+            return worst;
+        }
+    };
+}
+
+TEST_P (CompressorFrame, EngagedBypassLeavesTheAudioBitIdentical)
+{
+    rig.set (rig.ids.bypass, 1.0f);
+    rig.prepare();
+
+    const int n = rig.samples (0.1);
+    const Channels in { signals::noise (n, 1), signals::noise (n, 2) };
+    auto out = in;
+
+    rig.published() = -5.0f;
+    rig.process (out);
+
+    EXPECT_EQ (in, out);
+    EXPECT_EQ (rig.published().load(), 0.0f);
+}
+
+TEST_P (CompressorFrame, BypassRampsTheStageOutAndBackIn)
+{
+    const double g = settle();
+    const int steps = rig.rampSteps();   // JUCE adds its step in single precision: a few 1e-5 of drift
+
+    rig.set (rig.ids.bypass, 1.0f);
+    const auto in = halfRateStereo (steps, loud);
+    auto out = in;
+    rig.process (out);
+    EXPECT_LT (wetShareError (in, out, g, [&] (int i) { return 1.0 - (i + 1.0) / steps; }), 5.0e-5);
+
+    // Ramped out: untouched, nothing published.
+    const auto idleIn = halfRateStereo (rig.samples (0.05), loud);
+    auto idleOut = idleIn;
+    rig.process (idleOut);
+    EXPECT_EQ (idleIn, idleOut);
+    EXPECT_EQ (rig.published().load(), 0.0f);
+
+    // Back in over the same ramp, from the held detector state.
+    rig.set (rig.ids.bypass, 0.0f);
+    out = in;
+    rig.process (out);
+    EXPECT_LT (wetShareError (in, out, g, [&] (int i) { return (i + 1.0) / steps; }), 5.0e-5);
+}
+
+TEST_P (CompressorFrame, DragFadeMovesTheWetShareLinearlyAndSkipsTheStageAtZero)
+{
+    const double g = settle();
+    auto& fade = rig.dragFade();
+    const int length = fade.length;
+    ASSERT_EQ (length, rig.samples (0.15));
+
+    fade.fadingOut = true;
+    const auto in = halfRateStereo (length, loud);
+    auto out = in;
+    rig.process (out);
+    EXPECT_LT (wetShareError (in, out, g, [&] (int i) { return (length - 1.0 - i) / length; }), 1.0e-5);
+    EXPECT_EQ (fade.position, 0);
+
+    // Dragged out: untouched and publishing nothing; the bypass ramp still
+    // runs, so a bypass switched meanwhile is where it should be on return.
+    rig.set (rig.ids.bypass, 1.0f);
+    const int idle = rig.rampSteps() / 2;
+    const auto idleIn = halfRateStereo (idle, loud);
+    auto idleOut = idleIn;
+    rig.process (idleOut);
+    EXPECT_EQ (idleIn, idleOut);
+    EXPECT_EQ (rig.published().load(), 0.0f);
+    EXPECT_NEAR (rig.bypassRamp().getCurrentValue(), 1.0f - (float) idle / (float) rig.rampSteps(), 1.0e-4f);
+
+    rig.set (rig.ids.bypass, 0.0f);
+    rig.bypassRamp().setCurrentAndTargetValue (1.0f);
+    fade.fadingOut = false;
+    out = in;
+    rig.process (out);
+    EXPECT_LT (wetShareError (in, out, g, [&] (int i) { return (i + 1.0) / length; }), 1.0e-5);
+    EXPECT_EQ (fade.position, length);
+}
+
+TEST_P (CompressorFrame, ListenAndEmptyCallsPublishNoReduction)
+{
+    settle();
+    rig.set (rig.ids.listen, 1.0f);
+    auto b = halfRateStereo (480, loud);
+    rig.process (b);
+    EXPECT_EQ (rig.published().load(), 0.0f);
+
+    rig.set (rig.ids.listen, 0.0f);
+    settle();
+    juce::AudioBuffer<float> empty (2, 0);
+    rig.processCall (empty);
+    EXPECT_EQ (rig.published().load(), 0.0f);
+}
+
+TEST_P (CompressorFrame, ListenPlaysTheHighPassedKeyAtItsOwnLevelWhileBypassed)
+{
+    rig.set (rig.ids.bypass, 1.0f);
+    rig.set (rig.ids.listen, 1.0f);
+    rig.set (rig.ids.highPass, 200.0f);
+    rig.set (GetParam().levelKnob, 12.0f);
+    rig.prepare();
+
+    const float amplitude = 0.5f;
+
+    for (const double frequency : { 50.0, 200.0, 800.0, 5000.0 })
+    {
+        const int n = rig.samples (0.3);
+        const int window = rig.samples (0.1);
+        const auto tone = signals::sine (frequency, rig.rate, n, amplitude);
+        Channels b { tone, tone };
+        rig.process (b);
+
+        const double expected = amplitude * std::abs (signals::highPassResponse (frequency, 200.0, rig.rate, std::sqrt (0.5)));
+
+        for (int c = 0; c < 2; ++c)
+            EXPECT_NEAR (signals::toneAmplitude (signals::slice (b[c], n - window, window), frequency, rig.rate),
+                         expected, 1.0e-3 * expected) << frequency << " Hz, channel " << c;
+
+        EXPECT_EQ (rig.published().load(), 0.0f);
+    }
+}
+
+TEST_P (CompressorFrame, ListenTurnsEachStereoModesKeyBackIntoLeftAndRight)
+{
+    struct ModeCase
+    {
+        int mode;
+        double leftFromMid, leftFromSide, rightFromMid, rightFromSide;
+    };
+
+    const ModeCase cases[] {
+        { 0, 1.0, 1.0, 1.0, -1.0 },   // L/R: each channel's own key
+        { 1, 1.0, 1.0, 1.0, -1.0 },   // M/S: mid and side keys back to left and right
+        { 2, 1.0, 0.0, 1.0, 0.0 },    // Mid: the mid key on both channels
+        { 3, 0.0, 1.0, 0.0, 1.0 },    // Side: the side key on both channels
+    };
+
+    const double midFrequency = 1000.0, sideFrequency = 3000.0;
+
+    for (const auto& c : cases)
+    {
+        CompressorRig r (GetParam().stage);
+        r.set (r.ids.bypass, 1.0f);
+        r.set (r.ids.listen, 1.0f);
+        r.set (r.ids.stereo, (float) c.mode);
+        r.set (GetParam().levelKnob, 12.0f);
+        r.prepare();
+
+        const int n = r.samples (0.3);
+        const int window = r.samples (0.1);
+        const auto mid = signals::sine (midFrequency, r.rate, n, 0.3f);
+        const auto side = signals::sine (sideFrequency, r.rate, n, 0.2f);
+        auto b = signals::fromMidSide (mid, side);
+        r.process (b);
+
+        const auto bin = [&] (const Signal& x, double f) { return signals::toneBin (x.data() + n - window, window, f, r.rate); };
+        const auto hMid = signals::highPassResponse (midFrequency, 20.0, r.rate, std::sqrt (0.5)) * bin (mid, midFrequency);
+        const auto hSide = signals::highPassResponse (sideFrequency, 20.0, r.rate, std::sqrt (0.5)) * bin (side, sideFrequency);
+
+        EXPECT_LT (std::abs (bin (b[0], midFrequency) - c.leftFromMid * hMid), 1.0e-4) << "mode " << c.mode;
+        EXPECT_LT (std::abs (bin (b[0], sideFrequency) - c.leftFromSide * hSide), 1.0e-4) << "mode " << c.mode;
+        EXPECT_LT (std::abs (bin (b[1], midFrequency) - c.rightFromMid * hMid), 1.0e-4) << "mode " << c.mode;
+        EXPECT_LT (std::abs (bin (b[1], sideFrequency) - c.rightFromSide * hSide), 1.0e-4) << "mode " << c.mode;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (BothCompressors, CompressorFrame,
+                          ::testing::Values (FrameCase { "Fet", Stage::fet, engageFet, fetSteadyGain, "FET_INPUT" },
+                                             FrameCase { "Opto", Stage::opto, engageOpto, optoSteadyGain, "OPTO_GAIN" }),
+                          [] (const auto& test) { return std::string (test.param.name); });
