@@ -17,7 +17,7 @@
 //   void holdMid(), holdSide()          the half a one-sided mode leaves alone
 //   void finishBlock()
 // The sample loop is instantiated per stereo mode, channel count and listen
-// state, so none of them is tested per sample.
+// state, so none of them costs a branch per sample.
 namespace compressor
 {
     constexpr double keyFilterQ = 0.7071067811865476;

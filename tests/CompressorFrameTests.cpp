@@ -259,3 +259,128 @@ INSTANTIATE_TEST_SUITE_P (BothCompressors, CompressorFrame,
                           ::testing::Values (FrameCase { "Fet", Stage::fet, engageFet, fetSteadyGain, "FET_INPUT" },
                                              FrameCase { "Opto", Stage::opto, engageOpto, optoSteadyGain, "OPTO_GAIN" }),
                           [] (const auto& test) { return std::string (test.param.name); });
+
+// ---- through the whole chain -------------------------------------------------
+
+namespace
+{
+    using signals::Channels;
+
+    struct ChainCase
+    {
+        const char* name;
+        Stage stage;
+        std::vector<std::pair<const char*, float>> settings;   // the stage engaged, the other one bypassed
+        double keyedReductionDb;                                // for the key's peak, from the stage's curve
+        double detectorSag;                                     // how far short of it the detector may settle on a sine
+    };
+
+    void PrintTo (const ChainCase& c, std::ostream* os) { *os << c.name; }
+
+    constexpr double hostRate = 48000.0;
+    constexpr int blockSize = 512;
+    constexpr float keyAmplitude = 0.5f;   // a 10 kHz key at -6 dB
+    constexpr float mainAmplitude = 0.05f; // a 300 Hz signal under both thresholds
+
+    class CompressorInTheChain : public ::testing::TestWithParam<ChainCase>
+    {
+    protected:
+        // Runs one second through a processor with the given sidechain layout
+        // and returns the main output's 300 Hz amplitude over the last 0.2 s;
+        // the stage's published reduction is kept in lastPublished.
+        double mainLevel (int sidechainChannels, bool externalKey)
+        {
+            RuzaRezeProcessor proc;
+            EXPECT_TRUE (testhelpers::setLayout (proc, 2, sidechainChannels));
+
+            for (const auto& [id, value] : GetParam().settings)
+                testhelpers::setParameter (proc.apvts, id, value);
+
+            testhelpers::setParameter (proc.apvts, idsFor (GetParam().stage).externalKey, externalKey ? 1.0f : 0.0f);
+            proc.prepareToPlay (hostRate, blockSize);
+
+            const int n = (int) hostRate;
+            Channels in { signals::sine (300.0, hostRate, n, mainAmplitude), signals::sine (300.0, hostRate, n, mainAmplitude) };
+
+            for (int c = 0; c < sidechainChannels; ++c)
+                in.push_back (signals::sine (10000.0, hostRate, n, keyAmplitude));
+
+            const auto out = signals::process (proc, in, blockSize, std::max (2 + sidechainChannels, 2));
+            const int window = (int) (0.2 * hostRate);
+
+            lastPublished = (GetParam().stage == Stage::fet ? proc.fetGainReductionDb : proc.optoGainReductionDb).load();
+
+            return signals::toneAmplitude (signals::slice (out[0], n - window, window), 300.0, hostRate);
+        }
+
+        float lastPublished = 0.0f;
+    };
+}
+
+TEST_P (CompressorInTheChain, SidechainKeysTheStageOnlyWhenSwitchedOnAndEnabled)
+{
+    const double reference = mainLevel (2, false);
+    const double deepest = GetParam().keyedReductionDb - 0.05;
+    const double shallowest = GetParam().keyedReductionDb + GetParam().detectorSag;
+
+    // Stereo and mono sidechains duck by the curve's reduction for the key.
+    for (const int channels : { 2, 1 })
+    {
+        const double ducked = mainLevel (channels, true);
+        const double reductionDb = toDb (ducked / reference);
+        EXPECT_GE (reductionDb, deepest) << channels << " sidechain channels";
+        EXPECT_LE (reductionDb, shallowest) << channels << " sidechain channels";
+        EXPECT_NEAR (lastPublished, reductionDb, 0.05);
+    }
+
+    // A disabled sidechain leaves the stage keyed by its own quiet input.
+    EXPECT_EQ (mainLevel (0, true), reference);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    BothCompressors, CompressorInTheChain,
+    ::testing::Values (
+        // FET 4:1, -10 dB threshold; a 20 us attack and a 1.1 s release ride the key's peaks.
+        ChainCase { "Fet", Stage::fet,
+                    { { "FET_BYPASS", 0.0f }, { "FET_ATTACK", 7.0f }, { "FET_RELEASE", 1.0f }, { "OPTO_BYPASS", 1.0f } },
+                    (-10.0 - toDb (keyAmplitude)) * 0.75, 0.3 },
+        // Opto at -20 dB, 3:1; its 1 ms peak follower settles within a dB under the crest.
+        ChainCase { "Opto", Stage::opto, { { "OPTO_PEAK", 50.0f } }, (-20.0 - toDb (keyAmplitude)) * 2.0 / 3.0, 2.0 / 3.0 }),
+    [] (const auto& test) { return std::string (test.param.name); });
+
+TEST_P (CompressorInTheChain, ListenPlaysTheHighPassedSignalWhileBypassed)
+{
+    const auto ids = idsFor (GetParam().stage);
+    const int n = (int) hostRate;
+    const Channels in { signals::add (signals::sine (200.0, hostRate, n, 0.2f), signals::sine (2000.0, hostRate, n, 0.2f)),
+                        signals::add (signals::sine (200.0, hostRate, n, 0.1f), signals::sine (2000.0, hostRate, n, 0.3f)) };
+
+    Channels outputs[2];
+
+    for (const bool listen : { false, true })
+    {
+        RuzaRezeProcessor proc;
+        testhelpers::setParameter (proc.apvts, "FET_BYPASS", 1.0f);
+        testhelpers::setParameter (proc.apvts, "OPTO_BYPASS", 1.0f);
+        testhelpers::setParameter (proc.apvts, ids.highPass, 200.0f);
+        testhelpers::setParameter (proc.apvts, ids.listen, listen ? 1.0f : 0.0f);
+        proc.prepareToPlay (hostRate, blockSize);
+        outputs[listen] = signals::process (proc, in, blockSize, 2);
+        EXPECT_EQ ((GetParam().stage == Stage::fet ? proc.fetGainReductionDb : proc.optoGainReductionDb).load(), 0.0f);
+    }
+
+    // The key filter runs at the oversampled rate.
+    const int window = (int) (0.2 * hostRate);
+
+    for (const double f : { 200.0, 2000.0 })
+    {
+        const double expectedDb = toDb (std::abs (signals::highPassResponse (f, 200.0, 2.0 * hostRate, std::sqrt (0.5))));
+
+        for (int c = 0; c < 2; ++c)
+        {
+            const double heard = signals::toneAmplitude (signals::slice (outputs[1][c], n - window, window), f, hostRate);
+            const double passed = signals::toneAmplitude (signals::slice (outputs[0][c], n - window, window), f, hostRate);
+            EXPECT_NEAR (toDb (heard / passed), expectedDb, 0.02) << f << " Hz, channel " << c;
+        }
+    }
+}

@@ -52,12 +52,17 @@ namespace compressortest
         void process (Channels& signal, int blockSize = 480, const Channels* sidechain = nullptr, int sidechainChannels = 0)
         {
             const int length = (int) signal[0].size();
-            float* channels[2] { signal[0].data(), signal.size() > 1 ? signal[1].data() : nullptr };
+            float* channels[2] {};
+            int numChannels = 0;
+
+            for (auto& channel : signal)
+                if (numChannels < 2)
+                    channels[numChannels++] = channel.data();
 
             for (int start = 0; start < length; start += blockSize)
             {
                 const int n = std::min (blockSize, length - start);
-                juce::AudioBuffer<float> slice (channels, (int) signal.size(), start, n);
+                juce::AudioBuffer<float> slice (channels, numChannels, start, n);
 
                 if (sidechain != nullptr && sidechainChannels > 0)
                     access.setSidechainKey ((*sidechain)[0].data(), sidechain->back().data(), sidechainChannels, start);

@@ -309,24 +309,40 @@ TEST (OptoCompressor, SustainedReductionLengthensTheRelease)
 
 TEST (OptoCompressor, OptoModeChangesNoSound)
 {
-    const int n = 96000;
+    const double hostRate = 48000.0;
+    const int n = (int) hostRate;
     const Channels in { signals::noise (n, 11, 0.9f), signals::noise (n, 12, 0.6f) };
-    Channels outputs[2] { in, in };
+    Channels outputs[2];
     float published[2] {};
 
     for (int m = 0; m < 2; ++m)
     {
-        CompressorRig rig (Stage::opto);
-        rig.set ("OPTO_MODE", (float) m);
-        rig.set ("OPTO_PEAK", 70.0f);
-        rig.set ("OPTO_GAIN", 5.0f);
-        rig.set ("OPTO_STEREO", 1.0f);
-        rig.prepare();
-        rig.process (outputs[m]);
-        published[m] = rig.published().load();
+        RuzaRezeProcessor proc;
+        testhelpers::setParameter (proc.apvts, "OPTO_MODE", (float) m);
+        testhelpers::setParameter (proc.apvts, "OPTO_PEAK", 70.0f);
+        testhelpers::setParameter (proc.apvts, "OPTO_GAIN", 5.0f);
+        testhelpers::setParameter (proc.apvts, "OPTO_STEREO", 1.0f);
+        proc.prepareToPlay (hostRate, 512);
+        outputs[m] = signals::process (proc, in, 512, 2);
+        published[m] = proc.optoGainReductionDb.load();
     }
 
     EXPECT_LT (published[0], -3.0f);
     EXPECT_EQ (published[0], published[1]);
     EXPECT_EQ (outputs[0], outputs[1]);
+}
+
+TEST (OptoCompressor, SwitchingTheOversamplingRecomputesTheSlowReleaseForTheNewRate)
+{
+    RuzaRezeProcessor proc;
+    ProcessorTestAccess access (proc);
+    proc.prepareToPlay (48000.0, 256);
+
+    const Channels quiet { signals::sine (500.0, 48000.0, 256, 0.01f), signals::sine (500.0, 48000.0, 256, 0.01f) };
+    signals::process (proc, quiet, 256, 2);
+    EXPECT_FLOAT_EQ (access.optoDetectors()[0].slowRelease, std::exp (-1.0f / (0.25f * 96000.0f)));
+
+    testhelpers::setParameter (proc.apvts, "OS_RENDER", 1.0f);
+    signals::process (proc, quiet, 256, 2);
+    EXPECT_FLOAT_EQ (access.optoDetectors()[0].slowRelease, std::exp (-1.0f / (0.25f * 192000.0f)));
 }
