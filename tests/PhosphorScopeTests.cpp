@@ -606,7 +606,9 @@ namespace
 
     void savePng (const juce::Image& image, const juce::String& name)
     {
-        const auto dir = juce::File::getCurrentWorkingDirectory().getChildFile ("scope-renders");
+        // Beside the test binary, for a look by eye.
+        const auto dir = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
+                             .getParentDirectory().getChildFile ("scope-renders");
         dir.createDirectory();
         const auto file = dir.getChildFile (name + ".png");
         file.deleteFile();
@@ -726,6 +728,7 @@ TEST (PhosphorImager, MarkerIsDrawnBelowTheDiscAtTheCorrelation)
     struct Case { const char* name; float l, r; double correlation; };
     const Case cases[] { { "mono", 0.5f, 0.5f, 1.0 }, { "inverted", 0.5f, -0.5f, -1.0 } };
     std::vector<juce::Colour> dots;
+    std::vector<int> haloGreen;
 
     for (const auto& c : cases)
     {
@@ -779,10 +782,16 @@ TEST (PhosphorImager, MarkerIsDrawnBelowTheDiscAtTheCorrelation)
         EXPECT_EQ (changedElsewhere, 0) << c.name;
 
         dots.push_back (image.getPixelAt (markerX, 170));
+
+        // Halfway along the bar, above its core: only the wide halo bar.
+        const int midX = (170 + markerX) / 2;
+        haloGreen.push_back ((int) image.getPixelAt (midX, 166).getGreen() - (int) bare.getPixelAt (midX, 166).getGreen());
     }
 
     // Anti-correlation turns the marker red.
     ASSERT_EQ (dots.size(), 2u);
     EXPECT_GT ((int) dots[0].getGreen(), (int) dots[1].getGreen() + 40);
     EXPECT_GE ((int) dots[1].getRed(), 200);
+    EXPECT_GT (haloGreen[0], 0);
+    EXPECT_GT (haloGreen[0], haloGreen[1] + 5);
 }
