@@ -16,7 +16,8 @@ namespace
         const char* name;
         Stage stage;
         void (*engage) (CompressorRig&);         // bypass off, settings that compress a loud tone
-        double (*steadyGain) (double amplitude); // settled gain of a half-rate tone of that amplitude
+        double (*steadyGain) (double amplitude); // settled gain of a half-rate tone (or key) of that amplitude
+        double quietGain;                        // gain of the compressed half under the threshold
         const char* levelKnob;                   // a gain knob that listen must not follow
     };
 
@@ -28,15 +29,16 @@ namespace
         rig.set ("FET_RATIO", 1.0f);   // 8:1
         rig.set ("FET_ATTACK", 7.0f);
         rig.set ("FET_RELEASE", 7.0f);
-        rig.set ("FET_OUTPUT", 2.0f);
+        rig.set ("FET_INPUT", 6.0f);
+        rig.set ("FET_OUTPUT", -4.0f);
         rig.prepare();
     }
 
     double fetSteadyGain (double amplitude)
     {
-        const double level = toDb (amplitude);
+        const double level = toDb (amplitude) + 6.0;
         const double target = level > -10.0 ? (-10.0 - level) * (1.0 - 1.0 / 8.0) : 0.0;
-        return fromDb (2.0 + target);
+        return fromDb (6.0 - 4.0 + target);
     }
 
     void engageOpto (CompressorRig& rig)
@@ -183,6 +185,75 @@ TEST_P (CompressorFrame, ListenAndEmptyCallsPublishNoReduction)
     EXPECT_EQ (rig.published().load(), 0.0f);
 }
 
+TEST_P (CompressorFrame, StereoModesCompressTheirHalfAndPassTheOtherAtUnity)
+{
+    // The stage's gains (FET input and output, opto make-up) act on the compressed half only.
+    const auto compressed = GetParam().steadyGain;
+    const double under = GetParam().quietGain;
+    const float quiet = 0.02f;
+
+    const struct { int mode; float mid, side; double midGain, sideGain; } cases[] {
+        { 0, loud, 0.0f, compressed (loud), 0.0 },
+        { 0, 0.0f, loud, 0.0, compressed (loud) },
+        { 0, loud, quiet, compressed (loud + quiet), compressed (loud + quiet) },   // linked on the louder channel,
+        { 0, loud, -quiet, compressed (loud + quiet), compressed (loud + quiet) },  // left or right
+        { 1, loud, 0.0f, compressed (loud), 0.0 },
+        { 1, 0.0f, loud, 0.0, compressed (loud) },
+        { 1, loud, quiet, compressed (loud), under },
+        { 2, loud, 0.0f, compressed (loud), 0.0 },
+        { 2, 0.0f, loud, 0.0, 1.0 },
+        { 2, loud, quiet, compressed (loud), 1.0 },
+        { 2, quiet, loud, under, 1.0 },
+        { 3, loud, 0.0f, 1.0, 0.0 },
+        { 3, 0.0f, loud, 0.0, compressed (loud) },
+        { 3, quiet, loud, 1.0, compressed (loud) },
+        { 3, loud, quiet, 1.0, under },
+    };
+
+    for (const auto& c : cases)
+    {
+        CompressorRig r (GetParam().stage);
+        GetParam().engage (r);
+        r.set (r.ids.stereo, (float) c.mode);
+        r.prepare();
+
+        // A single-precision envelope can rest an ulp / (1 - release) short of its goal.
+        const auto out = settledMidSide (r, c.mid, c.side);
+        EXPECT_NEAR (out.mid, c.mid * c.midGain, 5.0e-4 * std::abs (c.mid) + 1.0e-6) << "mode " << c.mode << ", mid " << c.mid;
+        EXPECT_NEAR (out.side, c.side * c.sideGain, 5.0e-4 * std::abs (c.side) + 1.0e-6) << "mode " << c.mode << ", side " << c.side;
+    }
+}
+
+TEST_P (CompressorFrame, ExternalKeyDucksAQuietSignalOnlyWhenSwitchedOnAndPresent)
+{
+    const auto ducked = GetParam().steadyGain;
+    const double under = GetParam().quietGain;
+    const float quiet = 0.02f, key = loud;
+
+    const struct { const char* what; int mode; bool external; int keyChannels; float keyLeft, keyRight; double midGain, sideGain; } cases[] {
+        { "stereo key", 0, true, 2, key, key, ducked (key), ducked (key) },
+        { "switch off", 0, false, 2, key, key, under, under },
+        { "no sidechain", 0, true, 0, key, key, under, under },
+        { "mono key", 0, true, 1, key, 0.0f, ducked (key), ducked (key) },
+        { "mono key keys both in M/S", 1, true, 1, key, 0.0f, ducked (key), under },
+        { "side key in M/S", 1, true, 2, key, -key, under, ducked (key) },
+        { "one-sided key in M/S", 1, true, 2, key, 0.0f, ducked (key * 0.5), ducked (key * 0.5) },
+    };
+
+    for (const auto& c : cases)
+    {
+        CompressorRig r (GetParam().stage);
+        GetParam().engage (r);
+        r.set (r.ids.stereo, (float) c.mode);
+        r.set (r.ids.externalKey, c.external ? 1.0f : 0.0f);
+        r.prepare();
+
+        const auto out = settledMidSide (r, quiet, quiet, c.keyChannels, c.keyLeft, c.keyRight);
+        EXPECT_NEAR (out.mid / quiet, c.midGain, 5.0e-4 * c.midGain) << c.what;
+        EXPECT_NEAR (out.side / quiet, c.sideGain, 5.0e-4 * c.sideGain) << c.what;
+    }
+}
+
 TEST_P (CompressorFrame, ListenPlaysTheHighPassedKeyAtItsOwnLevelWhileBypassed)
 {
     rig.set (rig.ids.bypass, 1.0f);
@@ -256,8 +327,8 @@ TEST_P (CompressorFrame, ListenTurnsEachStereoModesKeyBackIntoLeftAndRight)
 }
 
 INSTANTIATE_TEST_SUITE_P (BothCompressors, CompressorFrame,
-                          ::testing::Values (FrameCase { "Fet", Stage::fet, engageFet, fetSteadyGain, "FET_INPUT" },
-                                             FrameCase { "Opto", Stage::opto, engageOpto, optoSteadyGain, "OPTO_GAIN" }),
+                          ::testing::Values (FrameCase { "Fet", Stage::fet, engageFet, fetSteadyGain, fromDb (2.0), "FET_INPUT" },
+                                             FrameCase { "Opto", Stage::opto, engageOpto, optoSteadyGain, fromDb (3.0), "OPTO_GAIN" }),
                           [] (const auto& test) { return std::string (test.param.name); });
 
 // ---- through the whole chain -------------------------------------------------

@@ -177,50 +177,6 @@ TEST (FetCompressor, AttackAndReleaseTimesFollowTheKnobs)
     }
 }
 
-TEST (FetCompressor, StereoModesCompressTheirHalfAndPassTheOtherAtUnity)
-{
-    // Input +6 dB and output -2 dB, so that unity and the stage gains differ.
-    const auto compressed = [] (double amplitude) {
-        return fromDb (6.0 - 2.0 + fetTargetDb (toDb (amplitude) + 6.0, 1));
-    };
-    const double stageGains = fromDb (4.0);
-    const float loud = 0.5f, quiet = 0.05f;
-
-    const struct { int mode; float mid, side; double midGain, sideGain; } cases[] {
-        { 0, loud, 0.0f, compressed (loud), 0.0 },
-        { 0, 0.0f, loud, 0.0, compressed (loud) },
-        { 0, loud, quiet, compressed (loud + quiet), compressed (loud + quiet) },   // linked on the louder channel,
-        { 0, loud, -quiet, compressed (loud + quiet), compressed (loud + quiet) },  // left or right
-        { 1, loud, 0.0f, compressed (loud), 0.0 },
-        { 1, 0.0f, loud, 0.0, compressed (loud) },
-        { 1, loud, quiet, compressed (loud), stageGains },
-        { 2, loud, 0.0f, compressed (loud), 0.0 },
-        { 2, 0.0f, loud, 0.0, 1.0 },
-        { 2, loud, quiet, compressed (loud), 1.0 },
-        { 2, quiet, loud, stageGains, 1.0 },
-        { 3, loud, 0.0f, 1.0, 0.0 },
-        { 3, 0.0f, loud, 0.0, compressed (loud) },
-        { 3, quiet, loud, 1.0, compressed (loud) },
-        { 3, loud, quiet, 1.0, stageGains },
-    };
-
-    for (const auto& c : cases)
-    {
-        CompressorRig rig (Stage::fet);
-        rig.set ("FET_BYPASS", 0.0f);
-        rig.set ("FET_RATIO", 1.0f);
-        rig.set ("FET_INPUT", 6.0f);
-        rig.set ("FET_OUTPUT", -2.0f);
-        rig.set ("FET_STEREO", (float) c.mode);
-        rig.set ("FET_RELEASE", 7.0f);
-        rig.prepare();
-
-        const auto out = settledMidSide (rig, c.mid, c.side);
-        EXPECT_NEAR (out.mid, c.mid * c.midGain, 5.0e-4 * std::abs (c.mid) + 1.0e-6) << "mode " << c.mode << ", mid " << c.mid;
-        EXPECT_NEAR (out.side, c.side * c.sideGain, 5.0e-4 * std::abs (c.side) + 1.0e-6) << "mode " << c.mode << ", side " << c.side;
-    }
-}
-
 TEST (FetCompressor, MonoBufferRunsLinkedWhateverTheStereoMode)
 {
     CompressorRig rig (Stage::fet);
@@ -234,39 +190,6 @@ TEST (FetCompressor, MonoBufferRunsLinkedWhateverTheStereoMode)
     rig.process (b);
 
     EXPECT_NEAR (b[0].back() * lastSign (n), fromDb (fetTargetDb (0.0, 0)), 2.0e-4);
-}
-
-TEST (FetCompressor, ExternalKeyDucksAQuietSignalOnlyWhenSwitchedOnAndPresent)
-{
-    // Input +6 dB, output -6 dB: a quiet signal that is not ducked passes at unity.
-    const auto ducked = [] (double keyAmplitude) { return fromDb (fetTargetDb (toDb (keyAmplitude) + 6.0, 0)); };
-    const float quiet = 0.05f, key = 0.5f;
-
-    const struct { const char* what; int mode; bool external; int keyChannels; float keyLeft, keyRight; double midGain, sideGain; } cases[] {
-        { "stereo key", 0, true, 2, key, key, ducked (key), ducked (key) },
-        { "switch off", 0, false, 2, key, key, 1.0, 1.0 },
-        { "no sidechain", 0, true, 0, key, key, 1.0, 1.0 },
-        { "mono key", 0, true, 1, key, 0.0f, ducked (key), ducked (key) },
-        { "mono key keys both in M/S", 1, true, 1, key, 0.0f, ducked (key), 1.0 },
-        { "side key in M/S", 1, true, 2, key, -key, 1.0, ducked (key) },
-        { "one-sided key in M/S", 1, true, 2, key, 0.0f, ducked (key * 0.5), ducked (key * 0.5) },
-    };
-
-    for (const auto& c : cases)
-    {
-        CompressorRig rig (Stage::fet);
-        rig.set ("FET_BYPASS", 0.0f);
-        rig.set ("FET_INPUT", 6.0f);
-        rig.set ("FET_OUTPUT", -6.0f);
-        rig.set ("FET_STEREO", (float) c.mode);
-        rig.set ("FET_SC_EXT", c.external ? 1.0f : 0.0f);
-        rig.set ("FET_RELEASE", 7.0f);
-        rig.prepare();
-
-        const auto out = settledMidSide (rig, quiet, quiet, c.keyChannels, c.keyLeft, c.keyRight);
-        EXPECT_NEAR (out.mid / quiet, c.midGain, 5.0e-4) << c.what;
-        EXPECT_NEAR (out.side / quiet, c.sideGain, 5.0e-4) << c.what;
-    }
 }
 
 TEST (FetCompressor, SwitchingBetweenMidAndSideRestartsTheEnvelopeFromRest)
