@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cmath>
+
 #include "processor/Biquad.h"
 
 // tanh(1.5 u) / 1.5 with first-order antiderivative anti-aliasing.
@@ -7,6 +9,32 @@ struct AdaaTanh
 {
     double previousInput = 0.0;
     double previousIntegral = 0.0;
+
+    float process (float in) noexcept
+    {
+        const double u = in;
+        const double a = std::abs (1.5 * u);
+        const double integral = (a + std::log1p (std::exp (-2.0 * a)) - 0.6931471805599453) / 2.25;
+        const double step = u - previousInput;
+
+        double q;
+
+        if (std::abs (step) > 0.000001)
+        {
+            q = (integral - previousIntegral) / step;
+        }
+        else
+        {
+            const float m = (float) ((u + previousInput) * 0.5);
+            q = 0.6666667f * std::tanh (1.5f * m);
+        }
+
+        // Half the input step keeps small signals free of the half-sample smoothing.
+        const float out = (float) (step * 0.5 + q);
+        previousInput = u;
+        previousIntegral = integral;
+        return out;
+    }
 };
 
 struct GlueChannel
@@ -31,3 +59,26 @@ struct PushChannel
     Biquad dcHighPass;
     AdaaTanh shaper;
 };
+
+namespace CharacterModes
+{
+    constexpr int glue = 0;
+    constexpr int smear = 1;
+    constexpr int push = 2;
+    constexpr int count = 3;
+}
+
+// Make-up in decibels at amounts 0, 0.25, 0.5, 0.75 and 1, by mode.
+inline constexpr float characterMakeupTableDb[CharacterModes::count][5] {
+    { 0.0f, -0.1f, 0.0f, 0.3f, 0.8f },
+    { 0.0f, -0.1f, 0.2f, 0.65f, 1.4f },
+    { 0.0f, 0.3f, 0.85f, 1.6f, 2.5f },
+};
+
+// A raw amount (0..100) as a share; a host can send a value that is not a
+// number, and that counts as no amount at all.
+float characterAmount (float rawValue) noexcept;
+
+// Make-up of one mode in decibels: its table row read at its amount, shared
+// out with the amounts of the other two modes.
+float characterMakeupDb (int mode, const float (&amounts)[CharacterModes::count]) noexcept;

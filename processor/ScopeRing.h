@@ -33,6 +33,18 @@ namespace ScopeRingWriter
         channel[index & scopeRingMask].store (value, std::memory_order_relaxed);
     }
 
+    // Stores n samples from idx on; returns the slot after the last one.
+    inline int storeBlock (std::atomic<float>* channel, int idx, const float* x, int n) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            store (channel, idx, x[i]);
+            idx = (idx + 1) & scopeRingMask;
+        }
+
+        return idx;
+    }
+
     // Publishes everything stored up to idx: the index first, then the counter.
     template <typename Ring>
     inline void publish (Ring& ring, int idx) noexcept

@@ -1,37 +1,141 @@
 #include "processor/RuzaRezeProcessor.h"
 
-// Temporary pass-through until the stage lands; it keeps the stage's duties
-// towards the chain (drag fade, scope ring).
+#include <cmath>
+
 namespace
 {
-    void passThroughWidth (juce::AudioBuffer<float>& buffer, DragFadeRamp& fade, StereoScopeRing& ring)
+    constexpr double sideFilterQA = 0.5411961;
+    constexpr double sideFilterQB = 1.30656296;
+
+    // hpf and listen hold for the call, so they are template arguments.
+    template <bool hpf, bool listen>
+    void runWidth (float* left, float* right, int n, WidthState& state, juce::SmoothedValue<float>& bypassRamp,
+                   DragFadeRamp& fade, StereoScopeRing& ring, int& idx) noexcept
     {
-        const int n = buffer.getNumSamples();
-        fade.advance (n);
+        const float d = state.sideGain;
+        const float g = state.normGain;
 
-        if (buffer.getNumChannels() < 2)
-            return;
-
-        const float* l = buffer.getReadPointer (0);
-        const float* r = buffer.getReadPointer (1);
-        int idx = ring.writeIndex.load (std::memory_order_relaxed);
-
-        for (int i = 0; i < n; ++i, ++idx)
+        for (int i = 0; i < n; ++i)
         {
-            ScopeRingWriter::store (ring.left, idx, l[i]);
-            ScopeRingWriter::store (ring.right, idx, r[i]);
-        }
+            fade.step();
+            const float t = (float) fade.position / (float) fade.length;
+            const float h = bypassRamp.getNextValue();
+            const float l = left[i];
+            const float r = right[i];
 
-        ScopeRingWriter::publish (ring, idx);
+            float s = (l - r) * 0.5f;
+
+            if constexpr (hpf)
+                s = (float) state.sideFilterB.process ((double) (float) state.sideFilterA.process ((double) s));
+
+            float outL, outR, u;
+
+            if constexpr (listen)
+            {
+                // The listen signal is not muted by the bypass.
+                outL = outR = s;
+                u = t;
+            }
+            else
+            {
+                const float m = (l + r) * 0.5f;
+                outL = (m + s * d) * g;
+                outR = (m - s * d) * g;
+                u = h * t;
+            }
+
+            left[i] = (1.0f - u) * l + u * outL;
+            right[i] = (1.0f - u) * r + u * outR;
+
+            ScopeRingWriter::store (ring.left, idx, left[i]);
+            ScopeRingWriter::store (ring.right, idx, right[i]);
+            idx = (idx + 1) & scopeRingMask;
+        }
     }
+}
+
+void processWidthCore (juce::AudioBuffer<float>& buffer, WidthState& state, juce::SmoothedValue<float>& bypassRamp,
+                       DragFadeRamp& fade, float width, float hpfFrequency, bool bypass, bool listen,
+                       StereoScopeRing& ring) noexcept
+{
+    const int n = buffer.getNumSamples();
+
+    if (buffer.getNumChannels() < 2)
+    {
+        fade.advance (n);
+        return;
+    }
+
+    bypassRamp.setTargetValue (bypass ? 0.0f : 1.0f);
+    float* const left = buffer.getWritePointer (0);
+    float* const right = buffer.getWritePointer (1);
+    int idx = ring.writeIndex.load (std::memory_order_relaxed);
+
+    const bool off = bypass && ! listen && bypassRamp.getCurrentValue() < 0.001f;
+    const bool draggedOut = ! off && fade.fadingOut && fade.position == 0;
+
+    if (off || draggedOut)
+    {
+        if (off)
+            fade.advance (n);
+        else
+            bypassRamp.skip (n);
+
+        // The filters resume from silence when the stage comes back.
+        state.sideFilterA.clearState();
+        state.sideFilterB.clearState();
+
+        ScopeRingWriter::storeBlock (ring.left, idx, left, n);
+        idx = ScopeRingWriter::storeBlock (ring.right, idx, right, n);
+        ScopeRingWriter::publish (ring, idx);
+        return;
+    }
+
+    const float d = width >= 0.0f ? 1.0f + 3.0f * width / 100.0f : 1.0f + width / 100.0f;
+    state.sideGain = d;
+    state.normGain = d > 1.0f ? std::sqrt (1.1f / (0.1f * d * d + 1.0f)) : 1.0f;
+
+    const bool active = hpfFrequency > 20.5f;
+
+    if (active != state.hpfActive)
+    {
+        state.sideFilterA.clearState();
+        state.sideFilterB.clearState();
+    }
+
+    state.hpfActive = active;
+
+    if (active)
+    {
+        state.sideFilterA.designHighPass (hpfFrequency, state.rate, sideFilterQA);
+        state.sideFilterB.designHighPass (hpfFrequency, state.rate, sideFilterQB);
+
+        if (listen)
+            runWidth<true, true> (left, right, n, state, bypassRamp, fade, ring, idx);
+        else
+            runWidth<true, false> (left, right, n, state, bypassRamp, fade, ring, idx);
+    }
+    else
+    {
+        if (listen)
+            runWidth<false, true> (left, right, n, state, bypassRamp, fade, ring, idx);
+        else
+            runWidth<false, false> (left, right, n, state, bypassRamp, fade, ring, idx);
+    }
+
+    ScopeRingWriter::publish (ring, idx);
 }
 
 void RuzaRezeProcessor::processPreWidth (juce::AudioBuffer<float>& buffer)
 {
-    passThroughWidth (buffer, dragFades[ModuleIds::preWidth], preWidthRing);
+    processWidthCore (buffer, preWidthState, preWidthBypassRamp, dragFades[ModuleIds::preWidth],
+                      param (Param::width), param (Param::preWidthHpf), isOn (Param::preWidthBypass),
+                      isOn (Param::preWidthScListen), preWidthRing);
 }
 
 void RuzaRezeProcessor::processPostWidth (juce::AudioBuffer<float>& buffer)
 {
-    passThroughWidth (buffer, dragFades[ModuleIds::postWidth], postWidthRing);
+    processWidthCore (buffer, postWidthState, postWidthBypassRamp, dragFades[ModuleIds::postWidth],
+                      param (Param::finalWidth), param (Param::postWidthHpf), isOn (Param::postWidthBypass),
+                      isOn (Param::postWidthScListen), postWidthRing);
 }

@@ -1,6 +1,11 @@
 #pragma once
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
 #include "processor/Biquad.h"
+#include "processor/ScopeRing.h"
+
+struct DragFadeRamp;
 
 // State of one mid/side width instance (pre or post).
 struct WidthState
@@ -12,3 +17,10 @@ struct WidthState
     float normGain = 1.0f;
     bool hpfActive = false;
 };
+
+// The mid/side processor both width modules share: side gain with level
+// normalisation, a side high-pass above 20.5 Hz, side listen, bypass ramp,
+// drag fade and the instance's scope ring. A mono buffer passes untouched.
+void processWidthCore (juce::AudioBuffer<float>& buffer, WidthState& state, juce::SmoothedValue<float>& bypassRamp,
+                       DragFadeRamp& fade, float width, float hpfFrequency, bool bypass, bool listen,
+                       StereoScopeRing& ring) noexcept;

@@ -69,5 +69,14 @@ struct ProcessorTestAccess
         proc.sidechainKey.offset = offset;
     }
 
+    // The tone stages, called directly as the chain's runner calls them.
+    void processSaturation (juce::AudioBuffer<float>& b) { proc.processSaturation (b); }
+    void processCharacter (juce::AudioBuffer<float>& b) { proc.processCharacter (b); }
+    void processPreWidth (juce::AudioBuffer<float>& b) { proc.processPreWidth (b); }
+    void processPostWidth (juce::AudioBuffer<float>& b) { proc.processPostWidth (b); }
+
+    // A raw parameter value as a host could leave it, NaN included.
+    void setRawValue (Param p, float v) { proc.rawValuePointers[(size_t) p]->store (v); }
+
     RuzaRezeProcessor& proc;
 };

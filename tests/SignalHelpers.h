@@ -207,4 +207,58 @@ namespace signals
     {
         return process (proc, input, blockSize, totalChannels, [] (int) {});
     }
+
+    // Largest |a[i] - b[i]| over [start, end).
+    inline double maxAbsDifference (const Signal& a, const Signal& b, int start, int end)
+    {
+        double m = 0.0;
+
+        for (int i = start; i < end; ++i)
+            m = std::max (m, std::abs ((double) a[(size_t) i] - (double) b[(size_t) i]));
+
+        return m;
+    }
+
+    // Response at one frequency of a second-order section with a0 = 1.
+    inline std::complex<double> biquadResponse (double b0, double b1, double b2, double a1, double a2,
+                                                double frequency, double rate)
+    {
+        const auto z1 = std::polar (1.0, -twoPi * frequency / rate);
+        const auto z2 = z1 * z1;
+        return (b0 + b1 * z1 + b2 * z2) / (1.0 + a1 * z1 + a2 * z2);
+    }
+
+    // Response of the one-pole DC blocker z = y - x1 + c * y1.
+    inline std::complex<double> dcBlockerResponse (double c, double frequency, double rate)
+    {
+        return biquadResponse (1.0, -1.0, 0.0, -c, 0.0, frequency, rate);
+    }
+
+    // Feeds channels through a stage function in place, block by block, the
+    // way the chain hands a stage its slice: a buffer that refers to the data.
+    // 'beforeBlock' runs before each block with the index of its first sample.
+    template <typename Stage, typename BeforeBlock>
+    void runInBlocks (Channels& x, int blockSize, Stage&& stage, BeforeBlock&& beforeBlock)
+    {
+        const int length = (int) x[0].size();
+        float* data[2] {};
+
+        for (int start = 0; start < length; start += blockSize)
+        {
+            const int n = std::min (blockSize, length - start);
+            beforeBlock (start);
+
+            for (size_t c = 0; c < x.size() && c < 2; ++c)
+                data[c] = x[c].data() + start;
+
+            juce::AudioBuffer<float> slice (data, (int) std::min<size_t> (x.size(), 2), n);
+            stage (slice);
+        }
+    }
+
+    template <typename Stage>
+    void runInBlocks (Channels& x, int blockSize, Stage&& stage)
+    {
+        runInBlocks (x, blockSize, stage, [] (int) {});
+    }
 }

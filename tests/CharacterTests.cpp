@@ -1,0 +1,308 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "processor/RuzaRezeProcessor.h"
+#include "tests/ProcessorTestAccess.h"
+#include "tests/SignalHelpers.h"
+#include "tests/TestHelpers.h"
+
+using signals::Channels;
+using signals::Signal;
+using testhelpers::setParameter;
+
+namespace
+{
+    const char* const amountIds[] { "FYX_GLUE", "FYX_SMEAR", "FYX_PUSH" };
+    const Param amountParams[] { Param::fyxGlue, Param::fyxSmear, Param::fyxPush };
+
+    // The +3 dB, Q 0.5 peaking filter at 50 Hz that ends the Glue mode.
+    std::complex<double> lowPeakResponse (double frequency, double rate)
+    {
+        const double g = std::pow (10.0, 0.075);
+        const double w = signals::twoPi * 50.0 / rate;
+        const double s = std::sin (w);
+        const double k = std::cos (w);
+        const double l = s / g + 1.0;
+        return signals::biquadResponse ((s * g + 1.0) / l, -2.0 * k / l, (1.0 - s * g) / l, -2.0 * k / l,
+                                        (1.0 - s / g) / l, frequency, rate);
+    }
+
+    bool allFinite (const Channels& x)
+    {
+        for (const auto& ch : x)
+            for (const float v : ch)
+                if (! std::isfinite (v))
+                    return false;
+
+        return true;
+    }
+}
+
+class CharacterStage : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        prepare();
+        rate = access.oversampledRate();
+    }
+
+    void setAmounts (float glue, float smear, float push)
+    {
+        setParameter (proc.apvts, amountIds[0], glue);
+        setParameter (proc.apvts, amountIds[1], smear);
+        setParameter (proc.apvts, amountIds[2], push);
+    }
+
+    template <typename BeforeBlock>
+    Channels run (Channels x, int blockSize, BeforeBlock&& beforeBlock)
+    {
+        signals::runInBlocks (x, blockSize, [this] (juce::AudioBuffer<float>& b) { access.processCharacter (b); },
+                              beforeBlock);
+        return x;
+    }
+
+    Channels run (Channels x, int blockSize = 512) { return run (std::move (x), blockSize, [] (int) {}); }
+
+    Channels stereoNoise (int length) const
+    {
+        return { signals::noise (length, 11, 0.7f), signals::noise (length, 12, 0.5f) };
+    }
+
+    // Host rate 44.1 kHz in 2x mode: the stages run at 88.2 kHz.
+    void prepare() { proc.prepareToPlay (44100.0, 512); }
+
+    RuzaRezeProcessor proc;
+    ProcessorTestAccess access { proc };
+    double rate = 0.0;
+};
+
+// With no amount dialled in the stage is not there at all, switched on or off.
+TEST_F (CharacterStage, AllAmountsZeroIsBitIdenticalToNoStage)
+{
+    for (const bool on : { true, false })
+    {
+        setParameter (proc.apvts, "FYX_ON", on ? 1.0f : 0.0f);
+        prepare();
+        const Channels in = stereoNoise (5000);
+        const Channels out = run (in, 300);
+
+        for (size_t c = 0; c < 2; ++c)
+            for (size_t i = 0; i < 5000; ++i)
+                ASSERT_EQ (out[c][i], in[c][i]) << (on ? "on" : "off") << ", channel " << c << ", sample " << i;
+    }
+}
+
+// A host can hand over an amount that is not a number; it counts as 0, for the
+// mix-in, the drive and the make-up table alike.
+TEST_F (CharacterStage, NonFiniteAmountCountsAsZero)
+{
+    const float badValues[] { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                              -std::numeric_limits<float>::infinity() };
+    const float others[] { 40.0f, 70.0f, 25.0f };
+    const Channels in { signals::sine (882.0, rate, 6000, 0.6f), signals::sine (331.0, rate, 6000, 0.4f) };
+
+    for (int bad = 0; bad < 3; ++bad)
+    {
+        for (const float value : badValues)
+        {
+            for (const bool othersOn : { false, true })
+            {
+                RuzaRezeProcessor reference;
+                ProcessorTestAccess referenceAccess { reference };
+
+                for (int k = 0; k < 3; ++k)
+                {
+                    const float amount = k == bad || ! othersOn ? 0.0f : others[k];
+                    setParameter (reference.apvts, amountIds[k], amount);
+                    setParameter (proc.apvts, amountIds[k], amount);
+                }
+
+                access.setRawValue (amountParams[bad], value);
+                reference.prepareToPlay (44100.0, 512);
+                prepare();
+
+                Channels expected = in;
+                signals::runInBlocks (expected, 256, [&] (juce::AudioBuffer<float>& b) {
+                    referenceAccess.processCharacter (b);
+                });
+                const Channels out = run (in, 256);
+
+                ASSERT_TRUE (allFinite (out)) << amountIds[bad] << " = " << value;
+
+                for (size_t c = 0; c < 2; ++c)
+                    for (size_t i = 0; i < 6000; ++i)
+                        ASSERT_EQ (out[c][i], expected[c][i]) << amountIds[bad] << " = " << value
+                                                              << (othersOn ? ", others on" : "");
+            }
+        }
+    }
+}
+
+// The make-up table read at the amount, divided by 1 + 0.175 x the other amounts.
+TEST (CharacterMakeup, TableInterpolatedAndSharedOut)
+{
+    struct Case { float glue, smear, push; int mode; double expectedDb; };
+    const Case cases[] {
+        { 1.0f, 0.0f, 0.0f, CharacterModes::glue, 0.8 },
+        { 1.0f, 1.0f, 0.0f, CharacterModes::glue, 0.8 / 1.175 },
+        { 0.0f, 0.6f, 0.0f, CharacterModes::smear, 0.2 + (0.65 - 0.2) * 0.4 },
+        { 0.0f, 0.25f, 0.0f, CharacterModes::smear, -0.1 },
+        { 0.0f, 0.0f, 0.875f, CharacterModes::push, 1.6 + (2.5 - 1.6) * 0.5 },
+        { 0.5f, 0.5f, 0.1f, CharacterModes::push, 0.3 * 0.4 / (1.0 + 0.175) },
+        { 0.3f, 0.0f, 0.0f, CharacterModes::glue, -0.1 + 0.1 * 0.2 },
+        // Out-of-range amounts read the ends of the row.
+        { 3.0f, 0.0f, 0.0f, CharacterModes::glue, 0.8 },
+        { 0.0f, 0.0f, 1000.0f, CharacterModes::push, 2.5 },
+        { 0.0f, -2.0f, 0.0f, CharacterModes::smear, 0.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        const float amounts[] { c.glue, c.smear, c.push };
+        EXPECT_NEAR (characterMakeupDb (c.mode, amounts), c.expectedDb, 1.0e-5)
+            << c.glue << " " << c.smear << " " << c.push << ", mode " << c.mode;
+    }
+
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_EQ (characterAmount (nan), 0.0f);
+    EXPECT_EQ (characterAmount (std::numeric_limits<float>::infinity()), 0.0f);
+    EXPECT_EQ (characterAmount (42.0f), 0.42f);
+}
+
+// On a small signal the shaper is linear and the two shelves cancel, so Glue
+// is its 50 Hz low peak, mixed in by its amount, times its make-up, followed
+// by the 5 Hz DC blocker.
+TEST_F (CharacterStage, GlueSmallSignalGainFollowsTheLowPeak)
+{
+    struct Case { float amount; double frequency; };
+    const Case cases[] { { 100.0f, 50.0 }, { 100.0f, 1000.0 }, { 50.0f, 50.0 }, { 50.0f, 1000.0 }, { 20.0f, 50.0 } };
+
+    constexpr int length = 88200;
+    constexpr int window = 5 * 1764;   // whole periods of 50 Hz and of 1 kHz
+    constexpr float amplitude = 0.001f;
+
+    for (const auto& c : cases)
+    {
+        setAmounts (c.amount, 0.0f, 0.0f);
+        prepare();
+        const Signal out = run ({ signals::sine (c.frequency, rate, length, amplitude) }, 512)[0];
+        const double gain = signals::toneAmplitude (signals::slice (out, length - window, window), c.frequency, rate)
+                          / amplitude;
+
+        const double a = c.amount / 100.0;
+        const double table[] { 0.0, -0.1, 0.0, 0.3, 0.8 };
+        const double position = a * 4.0;
+        const int i = std::min ((int) position, 3);
+        const double makeupDb = table[i] + (table[i + 1] - table[i]) * (position - i);
+        const auto mixed = 1.0 + (lowPeakResponse (c.frequency, rate) - 1.0) * a;
+        const double expected = std::abs (mixed * signals::dcBlockerResponse (std::exp (-31.415928 / rate),
+                                                                              c.frequency, rate))
+                              * signals::fromDb (makeupDb);
+
+        EXPECT_NEAR (signals::toDb (gain), signals::toDb (expected), 0.01)
+            << "Glue " << c.amount << " at " << c.frequency << " Hz";
+    }
+
+    // The low peak lifts 50 Hz by 3 dB and leaves 1 kHz nearly alone.
+    EXPECT_NEAR (signals::toDb (std::abs (lowPeakResponse (50.0, 88200.0))), 3.0, 1.0e-6);
+    EXPECT_LT (signals::toDb (std::abs (lowPeakResponse (1000.0, 88200.0))), 0.1);
+}
+
+// "FYX_ON" moves the stage's share linearly over 20 ms. With Glue at 50 the
+// make-up is exactly 1 and the mode's output does not depend on the share, so
+// against a run that stays on, (out - in) / (on - in) is the share itself.
+TEST_F (CharacterStage, OnOffSwitchFadesLinearlyOverTwentyMilliseconds)
+{
+    constexpr int blockSize = 128;
+    constexpr int change = 20 * blockSize;
+    constexpr int length = 8000;
+    const float step = 1.0f / ((float) rate * 0.02f);
+    const int fadeSamples = (int) std::ceil (1.0f / step);
+    const Signal tone = signals::sine (882.0, rate, length, 0.5f);
+
+    setAmounts (50.0f, 0.0f, 0.0f);
+
+    for (const bool switchingOn : { false, true })
+    {
+        // The reference stays on; for the switch-on case it starts at the switch,
+        // where the switched stage starts to run.
+        RuzaRezeProcessor reference;
+        ProcessorTestAccess referenceAccess { reference };
+        setParameter (reference.apvts, "FYX_GLUE", 50.0f);
+        reference.prepareToPlay (44100.0, 512);
+        referenceAccess.characterDcBlocker().coefficient = 1.0f;   // a plain copy
+        const int referenceStart = switchingOn ? change : 0;
+        Channels onRun { signals::slice (tone, referenceStart, length - referenceStart) };
+        signals::runInBlocks (onRun, blockSize, [&] (juce::AudioBuffer<float>& b) {
+            referenceAccess.processCharacter (b);
+        });
+
+        setParameter (proc.apvts, "FYX_ON", switchingOn ? 0.0f : 1.0f);
+        prepare();
+        access.characterDcBlocker().coefficient = 1.0f;
+        const Signal out = run ({ tone }, blockSize, [&] (int start) {
+            if (start == change)
+                setParameter (proc.apvts, "FYX_ON", switchingOn ? 1.0f : 0.0f);
+        })[0];
+
+        if (switchingOn)
+        {
+            for (int i = 0; i < change; ++i)
+                ASSERT_EQ (out[(size_t) i], tone[(size_t) i]) << "off: the stage is skipped";
+        }
+
+        int checked = 0;
+
+        for (int j = 0; j < fadeSamples + 200; ++j)
+        {
+            const int i = change + j;
+            const double wet = onRun[0][(size_t) (i - referenceStart)];
+            const double effect = wet - tone[(size_t) i];
+
+            if (std::abs (effect) > 0.01)
+            {
+                const double progress = std::min (1.0, (j + 1.0) * step);
+                const double expected = switchingOn ? progress : 1.0 - progress;
+                ASSERT_NEAR ((out[(size_t) i] - tone[(size_t) i]) / effect, expected, 2.0e-3)
+                    << (switchingOn ? "on" : "off") << ", sample " << j << " of the fade";
+                ++checked;
+            }
+        }
+
+        EXPECT_GT (checked, fadeSamples / 2);
+
+        if (! switchingOn)
+        {
+            // Once the level has reached 0 the next block is skipped entirely.
+            const int firstSkipped = ((change + fadeSamples) / blockSize + 1) * blockSize;
+
+            for (int i = firstSkipped; i < length; ++i)
+                ASSERT_EQ (out[(size_t) i], tone[(size_t) i]) << "sample " << i;
+        }
+
+        setParameter (proc.apvts, "FYX_ON", 1.0f);
+    }
+}
+
+// A steady input with all three modes in leaves as silence once the 5 Hz
+// blocker has settled; Push adds no lasting offset on a tone.
+TEST_F (CharacterStage, NoLastingOffset)
+{
+    setAmounts (80.0f, 60.0f, 100.0f);
+    prepare();
+    const Signal dc = run ({ Signal (4 * 88200, 0.3f) })[0];
+    EXPECT_LT (signals::peak (signals::slice (dc, 3 * 88200, 88200)), 1.0e-4);
+
+    setAmounts (0.0f, 0.0f, 100.0f);
+    prepare();
+    const Signal tone = run ({ signals::sine (882.0, rate, 2 * 88200, 0.7f) })[0];
+    double sum = 0.0;
+
+    for (int i = 88200; i < 2 * 88200; ++i)
+        sum += tone[(size_t) i];
+
+    EXPECT_LT (std::abs (sum / 88200.0), 1.0e-4);
+}
