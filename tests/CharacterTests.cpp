@@ -288,7 +288,8 @@ TEST_F (CharacterStage, OnOffSwitchFadesLinearlyOverTwentyMilliseconds)
 }
 
 // A steady input with all three modes in leaves as silence once the 5 Hz
-// blocker has settled; Push adds no lasting offset on a tone.
+// blocker has settled. Push biases its shaper by the envelope; its own
+// high-pass, not the final blocker, keeps that from leaving a lasting offset.
 TEST_F (CharacterStage, NoLastingOffset)
 {
     setAmounts (80.0f, 60.0f, 100.0f);
@@ -298,6 +299,7 @@ TEST_F (CharacterStage, NoLastingOffset)
 
     setAmounts (0.0f, 0.0f, 100.0f);
     prepare();
+    access.characterDcBlocker().coefficient = 1.0f;   // a plain copy
     const Signal tone = run ({ signals::sine (882.0, rate, 2 * 88200, 0.7f) })[0];
     double sum = 0.0;
 
