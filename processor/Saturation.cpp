@@ -1,4 +1,5 @@
 #include "processor/RuzaRezeProcessor.h"
+#include "processor/StagePaths.h"
 
 #include <algorithm>
 #include <cmath>
@@ -102,16 +103,8 @@ void RuzaRezeProcessor::processSaturation (juce::AudioBuffer<float>& buffer)
 
     auto& fade = dragFades[ModuleIds::saturation];
 
-    const bool off = bypassed && satBypassRamp.getCurrentValue() < 0.001f;
-    const bool draggedOut = ! off && fade.fadingOut && fade.position == 0;
-
-    if (off || draggedOut)
+    if (leavesAudioAlone (bypassed && satBypassRamp.getCurrentValue() < 0.001f, satBypassRamp, fade, n))
     {
-        if (off)
-            fade.advance (n);
-        else
-            satBypassRamp.skip (n);
-
         if (hasChannel)
             idx = ScopeRingWriter::storeBlock (waveformRing.samples, idx, buffer.getReadPointer (0), n);
 

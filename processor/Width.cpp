@@ -1,4 +1,5 @@
 #include "processor/RuzaRezeProcessor.h"
+#include "processor/StagePaths.h"
 
 #include <cmath>
 
@@ -71,16 +72,8 @@ void processWidthCore (juce::AudioBuffer<float>& buffer, WidthState& state, juce
     float* const right = buffer.getWritePointer (1);
     int idx = ring.writeIndex.load (std::memory_order_relaxed);
 
-    const bool off = bypass && ! listen && bypassRamp.getCurrentValue() < 0.001f;
-    const bool draggedOut = ! off && fade.fadingOut && fade.position == 0;
-
-    if (off || draggedOut)
+    if (leavesAudioAlone (bypass && ! listen && bypassRamp.getCurrentValue() < 0.001f, bypassRamp, fade, n))
     {
-        if (off)
-            fade.advance (n);
-        else
-            bypassRamp.skip (n);
-
         // The filters resume from silence when the stage comes back.
         state.sideFilterA.clearState();
         state.sideFilterB.clearState();
