@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "processor/RuzaRezeProcessor.h"
+#include "processor/StagePaths.h"
 
 // What the FET and the opto stage share: the high-passed key (own input or
 // sidechain), the four stereo modes, detector listen, the bypass ramp, the drag
@@ -64,18 +65,9 @@ namespace compressor
         {
             ramp.setTargetValue (settings.bypass ? 0.0f : 1.0f);
 
-            if (settings.bypass && ! settings.listen && ramp.getCurrentValue() < 0.001f)
+            if (leavesAudioAlone (settings.bypass && ! settings.listen && ramp.getCurrentValue() < 0.001f, ramp, fade,
+                                  numSamples))
             {
-                if (numSamples > 0)
-                    fade.advance (numSamples);
-
-                published.exchange (0.0f);
-                return false;
-            }
-
-            if (fade.fadingOut && fade.position == 0)
-            {
-                ramp.skip (numSamples);
                 published.exchange (0.0f);
                 return false;
             }
