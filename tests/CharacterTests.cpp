@@ -308,3 +308,51 @@ TEST_F (CharacterStage, NoLastingOffset)
 
     EXPECT_LT (std::abs (sum / 88200.0), 1.0e-4);
 }
+
+// Through the whole chain at 48 kHz (96 kHz inside): Glue's small-signal gain
+// is its low peak at the oversampled rate, and an amount that is not a number
+// leaves the output as if it were 0.
+TEST (CharacterChain, GlueGainAndNonFiniteAmountThroughTheChain)
+{
+    constexpr double hostRate = 48000.0;
+    constexpr double rate = 2.0 * hostRate;
+    constexpr int length = 48000;
+    constexpr int window = 4 * 960;   // whole periods of 50 Hz and 1 kHz
+    constexpr float amplitude = 0.001f;
+
+    for (const double frequency : { 50.0, 1000.0 })
+    {
+        RuzaRezeProcessor proc;
+        setParameter (proc.apvts, "FYX_GLUE", 100.0f);
+        proc.prepareToPlay (hostRate, 512);
+        const Signal tone = signals::sine (frequency, hostRate, length, amplitude);
+        const Signal out = signals::process (proc, { tone, tone }, 512, 2)[0];
+        const double gain = signals::toneAmplitude (signals::slice (out, length - window, window), frequency, hostRate)
+                          / amplitude;
+        const double expected = std::abs (lowPeakResponse (frequency, rate)
+                                          * signals::dcBlockerResponse (std::exp (-31.415928 / rate), frequency, rate))
+                              * signals::fromDb (0.8);
+
+        EXPECT_NEAR (signals::toDb (gain), signals::toDb (expected), 0.02) << frequency << " Hz";
+    }
+
+    RuzaRezeProcessor withNaN, withZero;
+
+    for (auto* p : { &withNaN, &withZero })
+    {
+        setParameter (p->apvts, "FYX_GLUE", 60.0f);
+        setParameter (p->apvts, "FYX_PUSH", 30.0f);
+        p->prepareToPlay (hostRate, 512);
+    }
+
+    ProcessorTestAccess (withNaN).setRawValue (Param::fyxSmear, std::numeric_limits<float>::quiet_NaN());
+    const Channels in { signals::sine (220.0, hostRate, 8000, 0.5f), signals::sine (330.0, hostRate, 8000, 0.5f) };
+    const Channels a = signals::process (withNaN, in, 512, 2);
+    const Channels b = signals::process (withZero, in, 512, 2);
+
+    ASSERT_TRUE (allFinite (a));
+
+    for (size_t c = 0; c < 2; ++c)
+        for (size_t i = 0; i < a[c].size(); ++i)
+            ASSERT_EQ (a[c][i], b[c][i]) << "channel " << c << ", sample " << i;
+}

@@ -318,3 +318,50 @@ TEST_F (SaturationStage, BypassFadesOutOverTwentyMilliseconds)
     for (int i = rampSamples; i < 6000; ++i)
         ASSERT_EQ (out[(size_t) i], tone[(size_t) i]) << "sample " << i;
 }
+
+// Through the whole chain at 48 kHz: each block publishes once, with its 960
+// oversampled samples, and the first character's second harmonic reaches the
+// output while the second character's does not.
+TEST (SaturationChain, PublishesOncePerBlockAndKeepsItsHarmonics)
+{
+    constexpr double hostRate = 48000.0;
+    constexpr int blockSize = 480;
+    constexpr int length = 48000;
+    constexpr int window = 24000;   // whole periods of 1 and 2 kHz
+    constexpr float amplitude = 0.5f;
+
+    for (const bool secondCharacter : { false, true })
+    {
+        RuzaRezeProcessor proc;
+        setParameter (proc.apvts, "SAT_BYPASS", 0.0f);
+        setParameter (proc.apvts, "DRIVE", 100.0f);
+        setParameter (proc.apvts, "SAT_TYPE", secondCharacter ? 1.0f : 0.0f);
+        proc.prepareToPlay (hostRate, blockSize);
+
+        const Signal tone = signals::sine (1000.0, hostRate, length, amplitude);
+        int blocks = 0;
+        const int idxBefore = proc.waveformRing.writeIndex.load();
+        const int genBefore = proc.waveformRing.generation.load();
+        const Signal out = signals::process (proc, { tone, tone }, blockSize, 2, [&] (int) { ++blocks; })[0];
+
+        EXPECT_EQ (proc.waveformRing.generation.load(), genBefore + blocks);
+        EXPECT_EQ (proc.waveformRing.writeIndex.load(), (idxBefore + blocks * 2 * blockSize) % scopeRingSize);
+
+        Signal model (tone.size());
+
+        for (size_t i = 0; i < tone.size(); ++i)
+            model[i] = (float) staticCurve (tone[i], 100.0f, secondCharacter);
+
+        const Signal tail = signals::slice (out, length - window, window);
+        const Signal modelTail = signals::slice (model, length - window, window);
+        const double ratioDb = signals::toDb (signals::toneAmplitude (tail, 2000.0, hostRate)
+                                              / signals::toneAmplitude (tail, 1000.0, hostRate));
+        const double modelDb = signals::toDb (signals::toneAmplitude (modelTail, 2000.0, hostRate)
+                                              / signals::toneAmplitude (modelTail, 1000.0, hostRate));
+
+        if (secondCharacter)
+            EXPECT_LT (ratioDb, -90.0);
+        else
+            EXPECT_NEAR (ratioDb, modelDb, 0.5);
+    }
+}

@@ -363,3 +363,61 @@ TEST_F (WidthStage, RingPublishesOncePerStereoCall)
         setParameter (proc.apvts, inst.bypass, 0.0f);
     }
 }
+
+// Through the whole chain: full narrowing or side listen in either instance
+// gives bit-identical channels at the output.
+TEST (WidthChain, NarrowingAndListenGiveIdenticalChannelsAtTheOutput)
+{
+    struct Setting { const char* id; float value; };
+    const std::vector<std::vector<Setting>> cases {
+        { { "WIDTH", -100.0f } },
+        { { "FINAL_WIDTH", -100.0f } },
+        { { "PRE_WIDTH_SC_LISTEN", 1.0f }, { "PRE_WIDTH_HPF", 80.0f } },
+        { { "POST_WIDTH_SC_LISTEN", 1.0f }, { "POST_WIDTH_BYPASS", 1.0f } },
+    };
+
+    for (const auto& settings : cases)
+    {
+        RuzaRezeProcessor proc;
+
+        for (const auto& s : settings)
+            setParameter (proc.apvts, s.id, s.value);
+
+        proc.prepareToPlay (48000.0, 256);
+        const Channels in { signals::sine (440.0, 48000.0, 12000, 0.5f), signals::sine (660.0, 48000.0, 12000, 0.3f) };
+        const Channels out = signals::process (proc, in, 256, 2);
+
+        EXPECT_GT (signals::rms (out[0]), 0.05) << settings[0].id;
+
+        for (size_t i = 0; i < out[0].size(); ++i)
+            ASSERT_EQ (out[0][i], out[1][i]) << settings[0].id << ", sample " << i;
+    }
+}
+
+// On a mono bus the width stages never publish; on a stereo bus each block
+// publishes once in each ring.
+TEST (WidthChain, MonoBusLeavesTheStereoRingsUntouched)
+{
+    for (const int channels : { 1, 2 })
+    {
+        RuzaRezeProcessor proc;
+        ASSERT_TRUE (testhelpers::setLayout (proc, channels, 0));
+        setParameter (proc.apvts, "WIDTH", 100.0f);
+        setParameter (proc.apvts, "FINAL_WIDTH", 50.0f);
+        setParameter (proc.apvts, "POST_WIDTH_HPF", 120.0f);
+        proc.prepareToPlay (48000.0, 256);
+
+        const Channels in (channels, signals::sine (440.0, 48000.0, 2560, 0.5f));
+        int blocks = 0;
+        const Channels out = signals::process (proc, in, 256, channels, [&] (int) { ++blocks; });
+        const int expected = channels == 2 ? blocks : 0;
+
+        for (const auto* ring : { &proc.preWidthRing, &proc.postWidthRing })
+        {
+            EXPECT_EQ (ring->generation.load(), expected) << channels << " channel(s)";
+            EXPECT_EQ (ring->writeIndex.load(), channels == 2 ? blocks * 512 % scopeRingSize : 0);
+        }
+
+        EXPECT_EQ (proc.waveformRing.generation.load(), blocks) << "the saturation ring is fed either way";
+    }
+}
