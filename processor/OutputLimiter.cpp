@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include <juce_dsp/juce_dsp.h>
-
 const float limiterCeilingMargin = std::pow (10.0f, -0.0025f);
 
 namespace
@@ -107,23 +105,13 @@ void OutputLimiter::resetGainState() noexcept
 // the sum runs in two pieces instead of taking a (negative) remainder.
 float OutputLimiter::estimatePeak (const float* history, int newest) const noexcept
 {
-    // The eight phases of one delay side by side in vector registers; each
-    // phase's sum still runs i = 0..23.
-    using Vec = juce::dsp::SIMDRegister<float>;
-    constexpr int lanes = (int) Vec::SIMDNumElements;
-    static_assert (numPhases % lanes == 0, "phases must fill whole registers");
-    constexpr int registers = numPhases / lanes;
+    // The eight phases of one delay side by side; each phase's sum still runs
+    // i = 0..23 in order, and the compiler turns the phase loop into vectors.
+    float acc[numPhases] {};
 
-    Vec acc[registers];
-
-    for (auto& a : acc)
-        a = Vec::expand (0.0f);
-
-    const auto accumulate = [&] (const float* t, float x) noexcept {
-        const auto xs = Vec::expand (x);
-
-        for (int r = 0; r < registers; ++r)
-            acc[r] += Vec::fromRawArray (t + r * lanes) * xs;
+    const auto accumulate = [&acc] (const float* t, float x) noexcept {
+        for (int p = 0; p < numPhases; ++p)
+            acc[p] += t[p] * x;
     };
 
     for (int i = 0; i <= newest; ++i)
@@ -134,9 +122,8 @@ float OutputLimiter::estimatePeak (const float* history, int newest) const noexc
 
     float m = std::abs (history[(newest + numTaps / 2) % numTaps]);
 
-    for (int r = 0; r < registers; ++r)
-        for (size_t k = 0; k < (size_t) lanes; ++k)
-            m = std::max (m, std::abs (acc[r].get (k)));
+    for (const float y : acc)
+        m = std::max (m, std::abs (y));
 
     return m;
 }

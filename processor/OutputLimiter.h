@@ -17,8 +17,9 @@ struct OutputLimiter
     float releaseCoefficient = 0.0f;
     float taps[numPhases][numTaps] {};
     // The same taps delay-major, so that the eight phases of one delay sit
-    // side by side and their products vectorise.
-    alignas (32) float tapsByDelay[numTaps][numPhases] {};
+    // side by side and their products vectorise (unaligned loads; the
+    // processor may live at any 16-byte boundary).
+    float tapsByDelay[numTaps][numPhases] {};
     std::vector<float> delayLines[2];
     std::vector<float> histories[2];
     std::vector<float> gainWindow;
