@@ -102,7 +102,12 @@ void RuzaRezeProcessor::resetDragFades() noexcept
 void RuzaRezeProcessor::cacheParameterPointers()
 {
     for (size_t i = 0; i < cachedParameterIds.size(); ++i)
+    {
         rawValuePointers[i] = apvts.getRawParameterValue (cachedParameterIds[i]);
+
+        if (auto* p = apvts.getParameter (cachedParameterIds[i]))
+            cachedDefaults[i] = p->convertFrom0to1 (p->getDefaultValue());
+    }
 
     signatureValues.clear();
 

@@ -134,7 +134,14 @@ private:
     void processPostWidth (juce::AudioBuffer<float>& buffer);
     void processCharacter (juce::AudioBuffer<float>& buffer);
 
-    float param (Param p) const noexcept { return rawValuePointers[(size_t) p]->load (std::memory_order_relaxed); }
+    // A host may hand over a NaN as a normalised value, which JUCE keeps for a
+    // float parameter; read as its default it cannot poison the filters.
+    float param (Param p) const noexcept
+    {
+        const float v = rawValuePointers[(size_t) p]->load (std::memory_order_relaxed);
+        return v == v ? v : cachedDefaults[(size_t) p];
+    }
+
     bool isOn (Param p) const noexcept { return param (p) > 0.5f; }
 
     // ---- DSP state, audio thread (and preparation) only -------------------------
@@ -200,6 +207,7 @@ private:
     int preparedBlockSize = 0;
 
     std::array<std::atomic<float>*, numCachedParameters> rawValuePointers {};
+    std::array<float, numCachedParameters> cachedDefaults {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RuzaRezeProcessor)
 };

@@ -596,3 +596,54 @@ TEST (BlockProcessing, BlocksBeforeAnyPreparationStayInBounds)
 
     EXPECT_GT (rms (slice (out[0], 1024, 1024)), 0.05);
 }
+
+TEST (BlockProcessing, NaNParameterValuesFromTheHostActAsDefaults)
+{
+    const double rate = 48000.0;
+    const int block = 256;
+    const auto input = tonesFor (4, rate, 16 * block);
+
+    // Every stage engaged by its switches, so that a NaN anywhere would reach the output.
+    const char* const engagedSwitches[] { "SAT_BYPASS", "FET_BYPASS", "LIMIT_ON", "VOL_MATCH" };
+    const float engagedValues[] { 0.0f, 0.0f, 1.0f, 1.0f };
+
+    auto makeProcessor = [&] {
+        auto proc = std::make_unique<RuzaRezeProcessor>();
+        EXPECT_TRUE (testhelpers::setLayout (*proc, 2, 2));
+
+        for (size_t k = 0; k < std::size (engagedSwitches); ++k)
+            testhelpers::setParameter (proc->apvts, engagedSwitches[k], engagedValues[k]);
+
+        testhelpers::setParameter (proc->apvts, "FYX_GLUE", 30.0f);
+        testhelpers::setParameter (proc->apvts, "MIX", 70.0f);
+        proc->prepareToPlay (rate, block);
+        return proc;
+    };
+
+    // A normalised NaN arrives for every float the way a host's automation brings it.
+    auto poisoned = makeProcessor();
+
+    for (auto* p : poisoned->getParameters())
+        if (dynamic_cast<juce::AudioParameterFloat*> (p) != nullptr)
+            p->setValueNotifyingHost (std::numeric_limits<float>::quiet_NaN());
+
+    ASSERT_TRUE (std::isnan (testhelpers::rawValue (poisoned->apvts, "DRIVE")))
+        << "the host path no longer delivers a NaN; this test proves nothing";
+
+    // It must sound exactly like the same switches with every float at its default.
+    auto reference = makeProcessor();
+
+    for (auto* p : reference->getParameters())
+        if (dynamic_cast<juce::AudioParameterFloat*> (p) != nullptr)
+            p->setValueNotifyingHost (p->getDefaultValue());
+
+    const auto actual = process (*poisoned, input, block, 4);
+    const auto expected = process (*reference, input, block, 4);
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (size_t i = 0; i < input[0].size(); ++i)
+        {
+            ASSERT_TRUE (std::isfinite (actual[(size_t) ch][i])) << ch << ":" << i;
+            ASSERT_EQ (actual[(size_t) ch][i], expected[(size_t) ch][i]) << ch << ":" << i;
+        }
+}
