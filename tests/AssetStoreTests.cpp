@@ -3,6 +3,7 @@
 #include "processor/RuzaRezeProcessor.h"
 #include "rack_ui/AssetStore.h"
 #include "tests/ExpectedAssets.h"
+#include "tests/SyntheticAssets.h"
 
 #include <cmath>
 #include <limits>
@@ -19,17 +20,7 @@ namespace
     juce::Colour frameColour (int k) { return juce::Colour ((juce::uint8) k, (juce::uint8) (255 - k), 0x40); }
 
     // The shipped asset list as manifest text, so that names and indices match.
-    juce::String shippedManifestText()
-    {
-        juce::String assets;
-
-        for (const auto& a : expectedAssets)
-            assets << (assets.isEmpty() ? "" : ",")
-                   << "{\"name\":\"" << a.name << "\",\"file\":\"" << a.file << "\",\"x\":" << a.x << ",\"y\":" << a.y
-                   << ",\"w\":" << a.w << ",\"h\":" << a.h << ",\"frames\":" << a.frames << "}";
-
-        return "{\"assets\":[" + assets + "]}";
-    }
+    juce::String shippedManifestText() { return synthetic::manifestText (synthetic::shippedRows()); }
 
     const ManifestRow* expectedByFile (const juce::String& file)
     {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "rack_ui/RackFonts.h"
+#include "tests/RenderRecorder.h"
 
 #include <algorithm>
 #include <iostream>
@@ -8,46 +9,7 @@
 
 namespace
 {
-    // A software renderer that notes every glyph it draws, with its font and colour.
-    struct RecordingContext : juce::LowLevelGraphicsSoftwareRenderer
-    {
-        using juce::LowLevelGraphicsSoftwareRenderer::LowLevelGraphicsSoftwareRenderer;
-
-        struct Glyph
-        {
-            juce::Font font;
-            juce::Colour colour;
-            juce::Point<float> position;
-        };
-
-        void setFill (const juce::FillType& fill) override
-        {
-            colour = fill.colour;
-            colours.push_back (colour);
-            juce::LowLevelGraphicsSoftwareRenderer::setFill (fill);
-        }
-
-        void drawGlyph (int glyphNumber, const juce::AffineTransform& t) override
-        {
-            glyphs.push_back ({ getFont(), colour, { t.getTranslationX(), t.getTranslationY() } });
-            juce::LowLevelGraphicsSoftwareRenderer::drawGlyph (glyphNumber, t);
-        }
-
-        std::vector<Glyph> glyphsIn (juce::Colour c) const
-        {
-            std::vector<Glyph> result;
-
-            for (const auto& g : glyphs)
-                if (g.colour == c)
-                    result.push_back (g);
-
-            return result;
-        }
-
-        juce::Colour colour;
-        std::vector<juce::Colour> colours;
-        std::vector<Glyph> glyphs;
-    };
+    using RecordingContext = render::Recorder;
 
     const juce::Colour glowColour (0x47ffb347);
     const juce::Colour textColour (0xffffb347);
@@ -186,8 +148,7 @@ TEST (LcdText, HighlightLineLiesOnTheRowBelowTheWindow)
             drawLcdText (g, { 5.0f, 5.0f, width, 10.0f }, {}, makeMonoFont (12.0f), juce::Justification::centred, false);
         }
 
-        const auto highlight = std::count (context.colours.begin(), context.colours.end(), juce::Colour (0x0dffffff));
-        EXPECT_EQ (highlight, width > 2.0f ? 1 : 0) << width;
+        EXPECT_EQ (context.fillsIn (juce::Colour (0x0dffffff)).size(), width > 2.0f ? 1u : 0u) << width;
     }
 }
 
