@@ -1,0 +1,215 @@
+#include "rack_ui/ButtonLooks.h"
+
+#include "rack_ui/RackFonts.h"
+#include "rack_ui/SpriteDrawing.h"
+
+namespace
+{
+    // A key's icon: a dark shadow 0.8 px lower, then the body.
+    void fillKeyIcon (juce::Graphics& g, const juce::Path& icon, bool highlighted, bool down)
+    {
+        g.setColour (juce::Colour (0x73000000));
+        g.fillPath (icon, juce::AffineTransform::translation (0.0f, 0.8f));
+
+        g.setColour (juce::Colour (down ? 0xff1e1e20 : highlighted ? 0xff1a1a1c : 0xff2a2a2c));
+        g.fillPath (icon);
+    }
+
+    void drawKeyFace (const ui::AssetRef& assets, juce::Graphics& g, juce::Button& button, int downIndex, int offIndex,
+                      bool down)
+    {
+        kit::drawFace (assets, g, down ? downIndex : offIndex, (float) button.getWidth());
+    }
+
+    // A pressed key's icon shrinks a little.
+    float keyIconScale (bool down) { return down ? 0.94f : 1.0f; }
+}
+
+//==============================================================================
+LedToggleLookAndFeel::LedToggleLookAndFeel (const ui::AssetRef& assets, bool invertedToUse, juce::String colourWord)
+    : assetRef (&assets),
+      inverted (invertedToUse),
+      onIndex (kit::resolveSprite (assets, "led." + colourWord + ".on")),
+      offIndex (kit::resolveSprite (assets, "led." + colourWord + ".off"))
+{
+}
+
+void LedToggleLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool highlighted, bool)
+{
+    const auto width = button.getWidth(), height = button.getHeight();
+    const auto lit = button.getToggleState() != inverted && ! isRackUnplugged (&button);
+
+    // The sprite's -6 offset puts the 14 px lamp at x 7..21, centred vertically.
+    assetRef->drawAsset (g, lit ? onIndex : offIndex, { 7.0f, (float) ((height - 14) / 2) }, 1.0f);
+
+    const auto text = button.getButtonText();
+
+    if (text.isEmpty())
+        return;
+
+    const auto colour = kit::colourOr (button, juce::ToggleButton::textColourId, kit::amber);
+    g.setColour (colour.withAlpha ((juce::uint8) (highlighted ? 255 : 217)));
+    g.setFont (makeRackFont (10.0f, 1.0f, 0.18f));
+    g.drawText (text, juce::Rectangle<float> (29.0f, 0.0f, (float) juce::jmax (0, width - 35), (float) height),
+                juce::Justification::centredLeft, false);
+}
+
+bool LedToggleButton::hitTest (int x, int y)
+{
+    const auto width = getWidth(), height = getHeight();
+    const auto band = juce::jmin (height, 16);
+    const auto top = (height - band) / 2;
+    const auto right = width > 12 ? width - 6 : 6;
+
+    return x >= 6 && x < right && y >= top && y < top + band;
+}
+
+//==============================================================================
+LitButtonLookAndFeel::LitButtonLookAndFeel (const ui::AssetRef& assets)
+    : assetRef (&assets),
+      downIndex (kit::resolveSprite (assets, "button.lit.down")),
+      onIndex (kit::resolveSprite (assets, "button.lit.on")),
+      offIndex (kit::resolveSprite (assets, "button.lit.off"))
+{
+}
+
+void LitButtonLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&,
+                                                 bool, bool down)
+{
+    const auto index = down ? downIndex : button.getToggleState() ? onIndex : offIndex;
+    kit::drawFace (*assetRef, g, index, (float) button.getWidth());
+}
+
+void LitButtonLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool highlighted, bool down)
+{
+    g.setFont (makeRackFont (10.5f, 1.0f, 0.14f));
+    g.setColour (juce::Colour (button.getToggleState() && ! down ? 0xff3a1a00
+                               : highlighted                     ? 0xff8a867c
+                                                                 : 0xff6a675f));
+    g.drawText (button.getButtonText(),
+                juce::Rectangle<float> (0.0f, down ? 1.0f : 0.0f, (float) button.getWidth(), (float) button.getHeight()),
+                juce::Justification::centred, false);
+}
+
+//==============================================================================
+RatioButtonLookAndFeel::RatioButtonLookAndFeel (const ui::AssetRef& assets)
+    : assetRef (&assets),
+      downIndex (kit::resolveSprite (assets, "button.selector.down")),
+      onIndex (kit::resolveSprite (assets, "button.selector.on")),
+      offIndex (kit::resolveSprite (assets, "button.selector.off")),
+      wideDownIndex (kit::resolveSprite (assets, "button.selector.wide.down")),
+      wideOnIndex (kit::resolveSprite (assets, "button.selector.wide.on")),
+      wideOffIndex (kit::resolveSprite (assets, "button.selector.wide.off"))
+{
+}
+
+void RatioButtonLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&,
+                                                   bool, bool down)
+{
+    const auto wide = button.getWidth() >= 50;
+    const auto lit = button.getToggleState() && ! isRackUnplugged (&button);
+    const auto index = down ? (wide ? wideDownIndex : downIndex)
+                     : lit  ? (wide ? wideOnIndex : onIndex)
+                            : (wide ? wideOffIndex : offIndex);
+
+    kit::drawFace (*assetRef, g, index, (float) button.getWidth());
+}
+
+void RatioButtonLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool highlighted, bool down)
+{
+    const auto text = button.getButtonText();
+    const auto width = (float) button.getWidth(), height = (float) button.getHeight();
+    auto colour = juce::Colour (highlighted ? 0xffc4bfb4 : 0xffa09b91);
+
+    g.setFont (makeRackFont (10.0f, 1.0f, 0.0f));
+
+    if (button.getToggleState() && ! down && ! isRackUnplugged (&button))
+    {
+        // A warm under-glow one pixel below the lit text.
+        g.setColour (juce::Colour (0x80ffdcb4));
+        g.drawText (text, juce::Rectangle<float> (0.0f, 1.0f, width, height), juce::Justification::centred, false);
+        colour = juce::Colour (0xfffff4e6);
+    }
+
+    g.setColour (colour);
+    g.drawText (text, juce::Rectangle<float> (0.0f, down ? 1.0f : 0.0f, width, height),
+                juce::Justification::centred, false);
+}
+
+//==============================================================================
+HeaderKeyLookAndFeel::HeaderKeyLookAndFeel (const ui::AssetRef& assets)
+    : assetRef (&assets),
+      downIndex (kit::resolveSprite (assets, "button.key.down")),
+      offIndex (kit::resolveSprite (assets, "button.key.off"))
+{
+}
+
+void HeaderKeyLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&,
+                                                 bool highlighted, bool down)
+{
+    drawKeyFace (*assetRef, g, button, downIndex, offIndex, down);
+
+    const auto s = keyIconScale (down);
+    const auto cx = (float) button.getWidth() / 2.0f, cy = (float) button.getHeight() / 2.0f;
+
+    // Six teeth, each reaching 1 px into the ring, under one non-zero path.
+    juce::Path gear;
+
+    for (int i = 0; i < 6; ++i)
+    {
+        juce::Path tooth;
+        tooth.addRectangle (-1.6f * s, -6.2f * s, 3.2f * s, (6.2f * s - 4.6f * s) + 1.0f);
+        gear.addPath (tooth, juce::AffineTransform::rotation ((float) i * 6.2831855f / 6.0f).translated (cx, cy));
+    }
+
+    gear.addEllipse (cx - 4.6f * s, cy - 4.6f * s, 9.2f * s, 9.2f * s);
+    fillKeyIcon (g, gear, highlighted, down);
+
+    g.setColour (juce::Colour (0xff8c8c8a));
+    g.fillEllipse (cx - 1.8f * s, cy - 1.8f * s, 3.6f * s, 3.6f * s);
+}
+
+void HeaderKeyLookAndFeel::drawButtonText (juce::Graphics&, juce::TextButton&, bool, bool)
+{
+}
+
+//==============================================================================
+ArrowKeyLookAndFeel::ArrowKeyLookAndFeel (const ui::AssetRef& assets, bool pointsLeftToUse)
+    : assetRef (&assets),
+      pointsLeft (pointsLeftToUse),
+      downIndex (kit::resolveSprite (assets, "button.key.down")),
+      offIndex (kit::resolveSprite (assets, "button.key.off"))
+{
+}
+
+void ArrowKeyLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&,
+                                                bool highlighted, bool down)
+{
+    drawKeyFace (*assetRef, g, button, downIndex, offIndex, down);
+
+    const auto s = keyIconScale (down);
+    const auto cx = (float) button.getWidth() / 2.0f, cy = (float) button.getHeight() / 2.0f;
+    const auto xl = cx - 4.0f * s, xr = cx + 4.0f * s, top = cy - 5.0f * s, bottom = cy + 5.0f * s;
+
+    juce::Path arrow;
+
+    if (pointsLeft)
+    {
+        arrow.startNewSubPath (xr, top);
+        arrow.lineTo (xr, bottom);
+        arrow.lineTo (xl, cy);
+    }
+    else
+    {
+        arrow.startNewSubPath (xl, top);
+        arrow.lineTo (xl, bottom);
+        arrow.lineTo (xr, cy);
+    }
+
+    arrow.closeSubPath();
+    fillKeyIcon (g, arrow, highlighted, down);
+}
+
+void ArrowKeyLookAndFeel::drawButtonText (juce::Graphics&, juce::TextButton&, bool, bool)
+{
+}

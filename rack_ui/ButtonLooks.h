@@ -1,0 +1,101 @@
+#pragma once
+
+#include "rack_ui/AssetStore.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// A toggle drawn as an LED lamp with an optional caption on its right. One
+// class for every lamp colour; `inverted` lights the lamp while the toggle is off.
+class LedToggleLookAndFeel : public juce::LookAndFeel_V4
+{
+public:
+    LedToggleLookAndFeel (const ui::AssetRef& assets, bool inverted, juce::String colourWord);
+
+    void drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool highlighted, bool down) override;
+
+private:
+    const ui::AssetRef* assetRef;
+    bool inverted;
+    int onIndex;
+    int offIndex;
+};
+
+// A toggle that takes clicks only on a band at most 16 px high, 6 px in from
+// either side; the rest of its area belongs to the panel underneath.
+class LedToggleButton : public juce::ToggleButton
+{
+public:
+    using juce::ToggleButton::ToggleButton;
+
+    bool hitTest (int x, int y) override;
+};
+
+// Wide text buttons on lit, unlit and pressed sprites.
+class LitButtonLookAndFeel : public juce::LookAndFeel_V4
+{
+public:
+    explicit LitButtonLookAndFeel (const ui::AssetRef& assets);
+
+    void drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour& background,
+                               bool highlighted, bool down) override;
+    void drawButtonText (juce::Graphics& g, juce::TextButton& button, bool highlighted, bool down) override;
+
+private:
+    const ui::AssetRef* assetRef;
+    int downIndex;
+    int onIndex;
+    int offIndex;
+};
+
+// The small selector buttons, narrow or (from 50 px) wide.
+class RatioButtonLookAndFeel : public juce::LookAndFeel_V4
+{
+public:
+    explicit RatioButtonLookAndFeel (const ui::AssetRef& assets);
+
+    void drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour& background,
+                               bool highlighted, bool down) override;
+    void drawButtonText (juce::Graphics& g, juce::TextButton& button, bool highlighted, bool down) override;
+
+private:
+    const ui::AssetRef* assetRef;
+    int downIndex;
+    int onIndex;
+    int offIndex;
+    int wideDownIndex;
+    int wideOnIndex;
+    int wideOffIndex;
+};
+
+// A square key with a gear; it never shows its button text.
+class HeaderKeyLookAndFeel : public juce::LookAndFeel_V4
+{
+public:
+    explicit HeaderKeyLookAndFeel (const ui::AssetRef& assets);
+
+    void drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour& background,
+                               bool highlighted, bool down) override;
+    void drawButtonText (juce::Graphics& g, juce::TextButton& button, bool highlighted, bool down) override;
+
+private:
+    const ui::AssetRef* assetRef;
+    int downIndex;
+    int offIndex;
+};
+
+// The same key with a left or right triangle.
+class ArrowKeyLookAndFeel : public juce::LookAndFeel_V4
+{
+public:
+    ArrowKeyLookAndFeel (const ui::AssetRef& assets, bool pointsLeft);
+
+    void drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour& background,
+                               bool highlighted, bool down) override;
+    void drawButtonText (juce::Graphics& g, juce::TextButton& button, bool highlighted, bool down) override;
+
+private:
+    const ui::AssetRef* assetRef;
+    bool pointsLeft;
+    int downIndex;
+    int offIndex;
+};

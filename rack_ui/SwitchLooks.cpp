@@ -1,0 +1,89 @@
+#include "rack_ui/SwitchLooks.h"
+
+#include "rack_ui/RackFonts.h"
+#include "rack_ui/SpriteDrawing.h"
+
+//==============================================================================
+OversamplingSwitchLookAndFeel::OversamplingSwitchLookAndFeel (const ui::AssetRef& assets)
+    : assetRef (&assets),
+      batUpIndex (kit::resolveSprite (assets, "toggle.bat.up")),
+      batDownIndex (kit::resolveSprite (assets, "toggle.bat.down"))
+{
+}
+
+void OversamplingSwitchLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button,
+                                                      bool highlighted, bool)
+{
+    const auto on = button.getToggleState();
+    const auto height = button.getHeight();
+    const auto top = (float) ((height - 46) / 2);
+    const auto a = highlighted ? 1.0f : 0.9f;
+
+    g.setFont (makeRackFont (10.0f, 1.0f, 0.18f));
+
+    g.setColour (kit::amber.withAlpha (a));
+    g.drawText ("OVERSAMPLING", juce::Rectangle<float> (0.0f, 0.0f, 88.0f, (float) height),
+                juce::Justification::centredRight, false);
+
+    assetRef->drawAsset (g, on ? batDownIndex : batUpIndex, { 96.0f, top }, 1.0f);
+
+    g.setColour (kit::amber.withAlpha (on ? 0.35f : a));
+    g.drawText ("2X", juce::Rectangle<float> (134.0f, top + 2.0f, 24.0f, 14.0f), juce::Justification::centredLeft);
+
+    g.setColour (kit::amber.withAlpha (on ? a : 0.35f));
+    g.drawText ("4X", juce::Rectangle<float> (134.0f, top + 30.0f, 24.0f, 14.0f), juce::Justification::centredLeft);
+}
+
+//==============================================================================
+FyxSwitchLookAndFeel::FyxSwitchLookAndFeel (const ui::AssetRef& assets)
+    : assetRef (&assets),
+      batUpIndex (kit::resolveSprite (assets, "toggle.bat.up")),
+      batDownIndex (kit::resolveSprite (assets, "toggle.bat.down")),
+      ledOnIndex (kit::resolveSprite (assets, "led.green.on")),
+      ledOffIndex (kit::resolveSprite (assets, "led.green.off")),
+      badgeOnIndex (kit::resolveSprite (assets, "fyx.badge.on")),
+      badgeOffIndex (kit::resolveSprite (assets, "fyx.badge.off"))
+{
+}
+
+void FyxSwitchLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool highlighted, bool)
+{
+    const auto on = button.getToggleState();
+    const auto width = button.getWidth(), height = button.getHeight();
+
+    assetRef->drawAsset (g, on ? batUpIndex : batDownIndex, { 0.0f, (float) ((height - 46) / 2) }, 1.0f);
+    assetRef->drawAsset (g, on ? ledOnIndex : ledOffIndex, { 42.0f, (float) (height / 2 - 7) }, 1.0f);
+    assetRef->drawAsset (g, on ? badgeOnIndex : badgeOffIndex, badgeOrigin.toFloat(), 1.0f);
+
+    g.setFont (makeRackFont (11.0f, 1.0f, 0.18f));
+    g.setColour (kit::amber.withAlpha ((juce::uint8) (highlighted ? 255 : 230)));
+    g.drawText ("MODE",
+                juce::Rectangle<float> ((float) (badgeOrigin.x + 162), 0.0f,
+                                        (float) (width - badgeOrigin.x - 162), (float) height),
+                juce::Justification::centredLeft, false);
+}
+
+//==============================================================================
+RackMenuLookAndFeel::RackMenuLookAndFeel()
+{
+    setColour (juce::PopupMenu::backgroundColourId, juce::Colour (0xff15110c));
+    setColour (juce::PopupMenu::textColourId, juce::Colour (0xd9ffb347));
+    setColour (juce::PopupMenu::highlightedBackgroundColourId, juce::Colour (0x38ffb347));
+    setColour (juce::PopupMenu::highlightedTextColourId, juce::Colour (0xffffb347));
+}
+
+void RackMenuLookAndFeel::drawPopupMenuBackground (juce::Graphics& g, int width, int height)
+{
+    g.fillAll (findColour (juce::PopupMenu::backgroundColourId));
+
+    g.setColour (juce::Colour (0xff000000));
+    g.drawRect (0, 0, width, height, 1);
+
+    g.setColour (juce::Colour (0x26ffb347));
+    g.drawRect (1, 1, width - 2, height - 2, 1);
+}
+
+juce::Font RackMenuLookAndFeel::getPopupMenuFont()
+{
+    return makeMonoFont (14.0f);
+}

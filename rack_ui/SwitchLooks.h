@@ -1,0 +1,53 @@
+#pragma once
+
+#include "rack_ui/AssetStore.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// The oversampling toggle: "OVERSAMPLING", a bat handle (down for 4x) and the
+// two position labels, the selected one lit.
+class OversamplingSwitchLookAndFeel : public juce::LookAndFeel_V4
+{
+public:
+    explicit OversamplingSwitchLookAndFeel (const ui::AssetRef& assets);
+
+    void drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool highlighted, bool down) override;
+
+private:
+    const ui::AssetRef* assetRef;
+    int batUpIndex;
+    int batDownIndex;
+};
+
+// The character stage's on/off toggle: a bat handle (up when on), a green
+// LED, the stage's badge at a point the owner sets, and "MODE".
+class FyxSwitchLookAndFeel : public juce::LookAndFeel_V4
+{
+public:
+    explicit FyxSwitchLookAndFeel (const ui::AssetRef& assets);
+
+    void drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool highlighted, bool down) override;
+
+private:
+    const ui::AssetRef* assetRef;
+    int batUpIndex;
+    int batDownIndex;
+    int ledOnIndex;
+    int ledOffIndex;
+    int badgeOnIndex;
+    int badgeOffIndex;
+
+public:
+    // Where the badge goes in the toggle's own coordinates, before its offset.
+    juce::Point<int> badgeOrigin { -6, 0 };
+};
+
+// Popup menus in the display colours and the monospaced face.
+class RackMenuLookAndFeel : public juce::LookAndFeel_V4
+{
+public:
+    RackMenuLookAndFeel();
+
+    void drawPopupMenuBackground (juce::Graphics& g, int width, int height) override;
+    juce::Font getPopupMenuFont() override;
+};
