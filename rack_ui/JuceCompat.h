@@ -3,7 +3,7 @@
 // The few places where this code is written for a newer JUCE than the 7.0.5
 // it builds against. Each shim keeps the newer call's behaviour.
 
-#include <juce_graphics/juce_graphics.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 namespace compat
 {
@@ -23,5 +23,12 @@ namespace compat
     inline float stringWidth (const juce::Font& font, const juce::String& text)
     {
         return font.getStringWidthFloat (text);
+    }
+
+    // A popup list is meant to draw with the look of the component it opens
+    // for; 7.0.5 takes only the menu's own look, so hand it that one.
+    inline void useTargetLook (juce::PopupMenu& menu, juce::Component& target)
+    {
+        menu.setLookAndFeel (&target.getLookAndFeel());
     }
 }

@@ -1,0 +1,220 @@
+#include "editor/ModulePanels.h"
+
+#include "editor/PanelParts.h"
+
+namespace
+{
+    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>
+        attach (juce::AudioProcessorValueTreeState& state, const juce::String& id, juce::Slider& knob)
+    {
+        return std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (state, id, knob);
+    }
+
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>
+        attach (juce::AudioProcessorValueTreeState& state, const juce::String& id, juce::Button& button)
+    {
+        return std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (state, id, button);
+    }
+
+    std::unique_ptr<juce::ParameterAttachment> attachGroup (juce::AudioProcessorValueTreeState& state,
+                                                            const juce::String& id, std::function<void (float)> select)
+    {
+        auto* parameter = state.getParameter (id);
+        jassert (parameter != nullptr);
+        auto attachment = std::make_unique<juce::ParameterAttachment> (*parameter, std::move (select));
+        attachment->sendInitialUpdate();
+        return attachment;
+    }
+
+    // Writes a list parameter's index from a click; no gesture, as for a switch.
+    void writeIndex (juce::AudioProcessorValueTreeState& state, const juce::String& id, int index)
+    {
+        if (auto* parameter = state.getParameter (id))
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) index));
+    }
+}
+
+//==============================================================================
+SaturationPanel::SaturationPanel (juce::AudioProcessorValueTreeState& state, const PanelLookAndFeels& looks,
+                                  const ui::AssetRef& assetRef)
+    : DragPanel ("SAT_PANEL", "SATURATION", state, looks, "SAT_BYPASS", assetRef, "sat"),
+      apvts (state),
+      waveScope (assetRef)
+{
+    setupPanelKnob (inputKnob, inputCaption, "Input", " dB", 0.0, 1);
+    setupPanelKnob (driveKnob, driveCaption, "Drive", {}, 0.0, 1);
+
+    inputAttachment = attach (state, "INPUT", inputKnob);
+    driveAttachment = attach (state, "DRIVE", driveKnob);
+
+    setupSelectorButton (*this, evenButton, lookAndFeels.ratioButton, [this] {
+        selectOnly ({ &evenButton, &oddButton }, 0);
+        if (auto* parameter = apvts.getParameter ("SAT_TYPE"))
+            parameter->setValueNotifyingHost (0.0f);
+    });
+    setupSelectorButton (*this, oddButton, lookAndFeels.ratioButton, [this] {
+        selectOnly ({ &evenButton, &oddButton }, 1);
+        if (auto* parameter = apvts.getParameter ("SAT_TYPE"))
+            parameter->setValueNotifyingHost (1.0f);
+    });
+
+    // Anything not above 0.5, NaN included, reads as even.
+    satTypeAttachment = attachGroup (state, "SAT_TYPE", [this] (float v) {
+        selectOnly ({ &evenButton, &oddButton }, v > 0.5f ? 1 : 0);
+    });
+
+    styleCaptionLabel (harmonicsCaption, "Harmonics");
+    addAndMakeVisible (waveScope);
+}
+
+SaturationPanel::~SaturationPanel() = default;
+
+void SaturationPanel::resized()
+{
+    DragPanel::resized();
+
+    waveScope.setBounds (displayBounds());
+    const auto bottom = layoutKnobGrid ({ { &inputKnob, &inputCaption }, { &driveKnob, &driveCaption } });
+    layoutButtonRow (bottom + 12, harmonicsCaption, { &evenButton, &oddButton }, 62, 26);
+}
+
+//==============================================================================
+FETPanel::FETPanel (juce::AudioProcessorValueTreeState& state, const PanelLookAndFeels& looks,
+                    const ui::AssetRef& assetRef)
+    : DragPanel ("FET_PANEL", "FET COMP", state, looks, "FET_BYPASS", assetRef, "fet"),
+      apvts (state),
+      vuMeter (assetRef, "vu.face.gr"),
+      ratioButtons { juce::TextButton ("4:1"), juce::TextButton ("8:1"), juce::TextButton ("12:1"),
+                     juce::TextButton ("20:1"), juce::TextButton ("ALL") },
+      stereoSelector (state, "FET_STEREO", looks.ratioButton, getAccentColour())
+{
+    setupPanelKnob (inputKnob, inputCaption, "Input", " dB", 0.0, 1);
+    setupPanelKnob (outputKnob, outputCaption, "Output", " dB", 0.0, 1);
+    setupPanelKnob (attackKnob, attackCaption, "Attack", {}, 4.0, 1);
+    setupPanelKnob (releaseKnob, releaseCaption, "Release", {}, 4.0, 1);
+    setupPanelKnob (scHpfKnob, scHpfCaption, "SC HPF", " Hz", 20.0, 0);
+
+    styleScListenButton (scListenButton);
+
+    inputAttachment = attach (state, "FET_INPUT", inputKnob);
+    attackAttachment = attach (state, "FET_ATTACK", attackKnob);
+    releaseAttachment = attach (state, "FET_RELEASE", releaseKnob);
+    outputAttachment = attach (state, "FET_OUTPUT", outputKnob);
+    scHpfAttachment = attach (state, "FET_SC_HPF", scHpfKnob);
+    scListenAttachment = attach (state, "FET_SC_LISTEN", scListenButton);
+
+    styleExtKeyButton (extKeyButton);
+    extKeyAttachment = attach (state, "FET_SC_EXT", extKeyButton);
+
+    addAndMakeVisible (stereoSelector);
+
+    for (int i = 0; i < (int) ratioButtons.size(); ++i)
+        setupSelectorButton (*this, ratioButtons[(size_t) i], lookAndFeels.ratioButton, [this, i] {
+            selectOnly (ratioButtons, i);
+            writeIndex (apvts, "FET_RATIO", i);
+        });
+
+    ratioAttachment = attachGroup (state, "FET_RATIO", [this] (float v) {
+        selectOnly (ratioButtons, selectedIndexFor (v, (int) ratioButtons.size()));
+    });
+
+    styleCaptionLabel (ratioCaption, "Ratio");
+    addAndMakeVisible (vuMeter);
+}
+
+FETPanel::~FETPanel() = default;
+
+void FETPanel::resized()
+{
+    DragPanel::resized();
+
+    vuMeter.setBounds (displayBounds());
+    const auto bottom = layoutKnobGrid ({ { &inputKnob, &inputCaption },
+                                          { &outputKnob, &outputCaption },
+                                          { &attackKnob, &attackCaption },
+                                          { &releaseKnob, &releaseCaption },
+                                          { &scHpfKnob, &scHpfCaption } });
+    layoutButtonRow (bottom + 12, ratioCaption,
+                     { &ratioButtons[0], &ratioButtons[1], &ratioButtons[2], &ratioButtons[3], &ratioButtons[4] },
+                     (getWidth() - 32) / 5, 24);
+
+    const auto c = (getWidth() - 16) / 2;
+    stereoSelector.setBounds (c + 8, 392, c, 110);
+    layoutFooterButtons (scListenButton, extKeyButton);
+}
+
+//==============================================================================
+OptoPanel::OptoPanel (juce::AudioProcessorValueTreeState& state, const PanelLookAndFeels& looks,
+                      const ui::AssetRef& assetRef)
+    : DragPanel ("OPTO_PANEL", "OPTO COMP", state, looks, "OPTO_BYPASS", assetRef, "opto"),
+      vuMeter (assetRef, "vu.face.gr"),
+      stereoSelector (state, "OPTO_STEREO", looks.ratioButton, juce::Colour (0xff1a1a1a))
+{
+    setupPanelKnob (peakKnob, peakCaption, "Peak Red", {}, 0.0, 1);
+    setupPanelKnob (gainKnob, gainCaption, "Gain", " dB", 0.0, 1);
+    setupPanelKnob (scHpfKnob, scHpfCaption, "SC HPF", " Hz", 20.0, 0);
+
+    styleScListenButton (scListenButton);
+
+    peakAttachment = attach (state, "OPTO_PEAK", peakKnob);
+    gainAttachment = attach (state, "OPTO_GAIN", gainKnob);
+    scHpfAttachment = attach (state, "SC_HPF", scHpfKnob);
+    scListenAttachment = attach (state, "SC_LISTEN", scListenButton);
+
+    styleExtKeyButton (extKeyButton);
+    extKeyAttachment = attach (state, "OPTO_SC_EXT", extKeyButton);
+
+    addAndMakeVisible (stereoSelector);
+    addAndMakeVisible (vuMeter);
+}
+
+OptoPanel::~OptoPanel() = default;
+
+// The light faceplate takes dark print.
+juce::Colour OptoPanel::getAccentColour() const
+{
+    return juce::Colour (0xff1a1a1a);
+}
+
+void OptoPanel::resized()
+{
+    DragPanel::resized();
+
+    vuMeter.setBounds (displayBounds());
+    layoutKnobGrid ({ { &gainKnob, &gainCaption }, { &peakKnob, &peakCaption }, { &scHpfKnob, &scHpfCaption } });
+
+    const auto c = (getWidth() - 16) / 2;
+    stereoSelector.setBounds (c + 8, 274, c, 110);
+    layoutFooterButtons (scListenButton, extKeyButton);
+}
+
+//==============================================================================
+WidthPanel::WidthPanel (const juce::String& panelIdToUse, juce::AudioProcessorValueTreeState& state,
+                        const PanelLookAndFeels& looks, const juce::String& widthId, const juce::String& monoBelowId,
+                        const juce::String& bypassId, const juce::String& listenId, const ui::AssetRef& assetRef)
+    : DragPanel (panelIdToUse, "WIDTH", state, looks, bypassId, assetRef, "width"),
+      imager (assetRef)
+{
+    setupPanelKnob (widthKnob, widthCaption, "Width", " %", 0.0, 0);
+    setupPanelKnob (monoBelowKnob, monoBelowCaption, "Mono Below", " Hz", 20.0, 0);
+    monoBelowKnob.setTooltip ("Sides below this frequency are made mono (fully left = off)");
+
+    styleScListenButton (sideListenButton);
+
+    widthAttachment = attach (state, widthId, widthKnob);
+    monoBelowAttachment = attach (state, monoBelowId, monoBelowKnob);
+    sideListenAttachment = attach (state, listenId, sideListenButton);
+
+    addAndMakeVisible (imager);
+}
+
+WidthPanel::~WidthPanel() = default;
+
+void WidthPanel::resized()
+{
+    DragPanel::resized();
+
+    imager.setBounds (displayBounds());
+    layoutKnobGrid ({ { &widthKnob, &widthCaption }, { &monoBelowKnob, &monoBelowCaption } });
+    sideListenButton.setBounds (4, getHeight() - 33, 132, 26);
+}

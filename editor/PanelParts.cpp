@@ -1,0 +1,36 @@
+#include "editor/PanelParts.h"
+
+#include "rack_ui/RackFonts.h"
+
+void styleCaption (juce::Component& parent, juce::Label& label, const juce::String& text, juce::Colour colour)
+{
+    label.setText (text, juce::dontSendNotification);
+    label.setJustificationType (juce::Justification::centred);
+    label.setColour (juce::Label::textColourId, colour);
+    label.setFont (makeRackFont (10.0f, 1.0f, 0.18f));
+    label.setBorderSize (juce::BorderSize<int> (0));
+    label.setInterceptsMouseClicks (false, false);
+    parent.addAndMakeVisible (label);
+}
+
+void setupSelectorButton (juce::Component& parent, juce::TextButton& button, juce::LookAndFeel* look,
+                          std::function<void()> onClick)
+{
+    button.setClickingTogglesState (true);
+    button.setLookAndFeel (look);
+    button.onClick = std::move (onClick);
+    parent.addAndMakeVisible (button);
+}
+
+void selectOnly (std::initializer_list<juce::Button*> group, int selected)
+{
+    int k = 0;
+
+    for (auto* button : group)
+        button->setToggleState (k++ == selected, juce::dontSendNotification);
+}
+
+int selectedIndexFor (float value, int count)
+{
+    return juce::jlimit (0, count - 1, juce::roundToInt (value));
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <initializer_list>
+
+// Small pieces the module panels and the stereo selector share.
+
+// A caption under a control: centred rack face, no border, transparent to the
+// mouse.
+void styleCaption (juce::Component& parent, juce::Label& label, const juce::String& text, juce::Colour colour);
+
+// The panels' selector groups: text buttons that toggle on a click, one of a
+// group lit. A click lights the clicked one and darkens the rest at once; the
+// group's parameter callback then confirms it.
+void setupSelectorButton (juce::Component& parent, juce::TextButton& button, juce::LookAndFeel* look,
+                          std::function<void()> onClick);
+
+// Lights button `selected` of the group and darkens the others, silently.
+void selectOnly (std::initializer_list<juce::Button*> group, int selected);
+
+template <typename ButtonArray>
+void selectOnly (ButtonArray& group, int selected)
+{
+    int k = 0;
+
+    for (auto& button : group)
+        button.setToggleState (k++ == selected, juce::dontSendNotification);
+}
+
+// The button a list parameter's value lights: nearest index, kept in range.
+int selectedIndexFor (float value, int count);

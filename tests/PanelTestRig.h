@@ -1,0 +1,67 @@
+#pragma once
+
+// A processor, the shipped sprites and the editor's five panel looks, for
+// building module panels and the preset selector without an editor.
+
+#include "editor/PanelLookAndFeels.h"
+#include "processor/RuzaRezeProcessor.h"
+#include "rack_ui/AssetStore.h"
+#include "rack_ui/ButtonLooks.h"
+#include "rack_ui/SliderLooks.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+// The shared code is built without modal loops, so MessageManager offers no
+// dispatch loop; this is the step its loop is made of.
+namespace juce { bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages); }
+
+namespace paneltest
+{
+    struct Rig
+    {
+        explicit Rig (std::shared_ptr<ui::AssetStore> store = nullptr)
+            : assets (store != nullptr ? ui::AssetRef (std::move (store)) : ui::AssetRef())
+        {
+        }
+
+        RuzaRezeProcessor processor;
+        ui::AssetRef assets;
+        ModernKnobLookAndFeel knobLook { assets };
+        LedToggleLookAndFeel ledAmberLook { assets, false, "amber" };
+        LedToggleLookAndFeel ledAmberInvertedLook { assets, true, "amber" };
+        RatioButtonLookAndFeel ratioButtonLook { assets };
+        LedToggleLookAndFeel ledRedLook { assets, false, "red" };
+        PanelLookAndFeels looks { &knobLook, &ledAmberLook, &ledAmberInvertedLook, &ledRedLook, &ratioButtonLook };
+
+        juce::AudioProcessorValueTreeState& state() { return processor.apvts; }
+    };
+
+    // The whole component with its children, at the given scale.
+    inline juce::Image render (juce::Component& c, float scale = 1.0f)
+    {
+        return c.createComponentSnapshot (c.getLocalBounds(), true, scale);
+    }
+
+    // Beside the test binary, for a look by eye.
+    inline void savePng (const juce::Image& image, const juce::String& name)
+    {
+        const auto dir = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
+                             .getParentDirectory().getChildFile ("panel-renders");
+        dir.createDirectory();
+        const auto file = dir.getChildFile (name + ".png");
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        juce::PNGImageFormat().writeImageToStream (image, out);
+    }
+
+    // Delivers every message posted so far (asynchronous clicks, parameter
+    // callbacks), and those they post in turn.
+    inline void pump()
+    {
+        for (int i = 0; i < 1000 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
+        {
+        }
+    }
+}
