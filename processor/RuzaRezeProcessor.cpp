@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "rack_ui/AssetStore.h"
-#include "editor/EditorFactory.h"
+#include "editor/RuzaRezeEditor.h"
 
 namespace
 {
@@ -59,7 +59,7 @@ bool RuzaRezeProcessor::acceptsMidi() const { return false; }
 bool RuzaRezeProcessor::producesMidi() const { return false; }
 bool RuzaRezeProcessor::isMidiEffect() const { return false; }
 
-juce::AudioProcessorEditor* RuzaRezeProcessor::createEditor() { return createCorvaneEditor (*this); }
+juce::AudioProcessorEditor* RuzaRezeProcessor::createEditor() { return new RuzaRezeEditor (*this); }
 bool RuzaRezeProcessor::hasEditor() const { return true; }
 
 int RuzaRezeProcessor::getNumPrograms() { return 1; }

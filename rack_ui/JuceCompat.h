@@ -5,6 +5,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+#include <utility>
+
 namespace compat
 {
     // Newer JUCE builds a font from FontOptions (name, style, height,
@@ -31,4 +34,23 @@ namespace compat
     {
         menu.setLookAndFeel (&target.getLookAndFeel());
     }
+
+    // Newer JUCE hands the vertical-blank callback the frame's timestamp in
+    // seconds; 7.0.5's callback takes nothing, so the time is read from the
+    // high-resolution clock the moment it fires.
+    class VBlankAttachment
+    {
+    public:
+        VBlankAttachment (juce::Component* component, std::function<void (double)> callbackIn)
+            : callback (std::move (callbackIn)),
+              attachment (component, [this] { callback (juce::Time::getMillisecondCounterHiRes() * 0.001); })
+        {
+        }
+
+    private:
+        std::function<void (double)> callback;
+        juce::VBlankAttachment attachment;
+
+        JUCE_DECLARE_NON_COPYABLE (VBlankAttachment)
+    };
 }

@@ -1,0 +1,250 @@
+#include "editor/RuzaRezeEditor.h"
+
+#include "rack_ui/RackFonts.h"
+
+namespace
+{
+    const juce::Colour amber (0xffffc800);
+}
+
+RuzaRezeEditor::RuzaRezeEditor (RuzaRezeProcessor& owner)
+    : juce::AudioProcessorEditor (owner),
+      processorRef (owner),
+      emptySlotAsset (assets.store->manifest.indexOf ("frame.slot.empty")),
+      knobLook (assets),
+      ledAmberLook (assets, false, "amber"),
+      ledAmberInvertedLook (assets, true, "amber"),
+      ratioButtonLook (assets),
+      litButtonLook (assets),
+      headerKeyLook (assets),
+      fyxSliderLook (assets),
+      fyxSwitchLook (assets),
+      oversamplingLook (assets),
+      ledRedLook (assets, false, "red"),
+      panelLooks { &knobLook, &ledAmberLook, &ledAmberInvertedLook, &ledRedLook, &ratioButtonLook },
+      saturationPanel (owner.apvts, panelLooks, assets),
+      fetPanel (owner.apvts, panelLooks, assets),
+      optoPanel (owner.apvts, panelLooks, assets),
+      preWidthPanel ("PRE_WIDTH_PANEL", owner.apvts, panelLooks, "WIDTH", "PRE_WIDTH_HPF", "PRE_WIDTH_BYPASS",
+                     "PRE_WIDTH_SC_LISTEN", assets),
+      postWidthPanel ("POST_WIDTH_PANEL", owner.apvts, panelLooks, "FINAL_WIDTH", "POST_WIDTH_HPF",
+                      "POST_WIDTH_BYPASS", "POST_WIDTH_SC_LISTEN", assets),
+      presetSelector (owner, assets),
+      limiterMeter (assets, "vu.face.limiter"),
+      vblank (this, [this] (double timestamp) { refreshDisplays (timestamp); })
+{
+    auto& state = processorRef.apvts;
+    routingStateValue = state.getRawParameterValue ("ROUTING_STATE");
+    volMatchValue = state.getRawParameterValue ("VOL_MATCH");
+    limitOnValue = state.getRawParameterValue ("LIMIT_ON");
+    fyxOnValue = state.getRawParameterValue ("FYX_ON");
+
+    for (auto* panel : panelsByModule())
+        addAndMakeVisible (panel);
+
+    applyRoutingFromParameter();
+
+    oversamplingToggle.setLookAndFeel (&oversamplingLook);
+    oversamplingToggle.setTooltip ("Oversampling 2x / 4x. Same in playback and export; latency never changes");
+    addAndMakeVisible (oversamplingToggle);
+    oversamplingAttachment = std::make_unique<ButtonAttachment> (state, "OS_RENDER", oversamplingToggle);
+
+    addAndMakeVisible (presetSelector);
+
+    aboutButton.setLookAndFeel (&headerKeyLook);
+    aboutButton.onClick = [this] { showAbout(); };
+    addAndMakeVisible (aboutButton);
+
+    setupKnob (mixKnob, mixCaption, "MIX", 100.0f, " %", 0);
+    setupKnob (outputKnob, outputCaption, "OUTPUT", 0.0f, " dB", 1);
+    setupKnob (ceilingKnob, ceilingCaption, "CEILING", 0.0f, " dB", 1);
+
+    mixAttachment = std::make_unique<SliderAttachment> (state, "MIX", mixKnob);
+    outputAttachment = std::make_unique<SliderAttachment> (state, "OUTPUT", outputKnob);
+    ceilingAttachment = std::make_unique<SliderAttachment> (state, "LIMIT_CEIL", ceilingKnob);
+
+    addAndMakeVisible (limiterMeter);
+
+    for (auto* button : { &volMatchButton, &limiterButton })
+    {
+        button->setClickingTogglesState (true);
+        button->setLookAndFeel (&litButtonLook);
+        addAndMakeVisible (button);
+    }
+
+    volMatchAttachment = std::make_unique<ButtonAttachment> (state, "VOL_MATCH", volMatchButton);
+    limiterAttachment = std::make_unique<ButtonAttachment> (state, "LIMIT_ON", limiterButton);
+
+    showVolMatchLook (volMatchValue->load() > 0.5f);
+    showLimiterLook (limitOnValue->load() > 0.5f);
+
+    fyxToggle.setLookAndFeel (&fyxSwitchLook);
+    fyxToggle.setTooltip ("FYX! character stage on / off");
+    addAndMakeVisible (fyxToggle);
+    fyxAttachment = std::make_unique<ButtonAttachment> (state, "FYX_ON", fyxToggle);
+
+    setupCharacterSlider (glueSlider, glueCaption, "GLUE");
+    setupCharacterSlider (smearSlider, smearCaption, "SMEAR");
+    setupCharacterSlider (pushSlider, pushCaption, "PUSH");
+
+    glueAttachment = std::make_unique<SliderAttachment> (state, "FYX_GLUE", glueSlider);
+    smearAttachment = std::make_unique<SliderAttachment> (state, "FYX_SMEAR", smearSlider);
+    pushAttachment = std::make_unique<SliderAttachment> (state, "FYX_PUSH", pushSlider);
+
+    showCharacterLook (fyxOnValue->load() > 0.5f);
+
+    setSize (1280, 760);
+
+    childrenAtConstruction = getChildren();
+
+    startTimer (33);
+}
+
+RuzaRezeEditor::~RuzaRezeEditor()
+{
+    stopTimer();
+    setDragModuleIndex (ModuleIds::none);
+
+    // A drag image added by the drag-and-drop container must not outlive us
+    // as our child.
+    for (int i = getNumChildComponents(); --i >= 0;)
+        if (auto* child = getChildComponent (i); ! childrenAtConstruction.contains (child))
+            removeChildComponent (i);
+}
+
+std::array<DragPanel*, ModuleIds::count> RuzaRezeEditor::panelsByModule() noexcept
+{
+    return { &saturationPanel, &fetPanel, &optoPanel, &preWidthPanel, &postWidthPanel };
+}
+
+void RuzaRezeEditor::showVolMatchLook (bool on)
+{
+    volMatchOnShown = on;
+    outputKnob.setEnabled (! on);
+    outputKnob.setAlpha (on ? 0.4f : 1.0f);
+}
+
+void RuzaRezeEditor::showLimiterLook (bool on)
+{
+    limiterOnShown = on;
+    ceilingKnob.setEnabled (on);
+    ceilingKnob.setAlpha (on ? 1.0f : 0.35f);
+    limiterMeter.setAlpha (on ? 1.0f : 0.35f);
+}
+
+// Dimmed, but the strip stays playable while the stage is off.
+void RuzaRezeEditor::showCharacterLook (bool on)
+{
+    fyxOnShown = on;
+
+    for (auto* c : std::initializer_list<juce::Component*> { &glueSlider, &smearSlider, &pushSlider,
+                                                              &glueCaption, &smearCaption, &pushCaption })
+        c->setAlpha (on ? 1.0f : 0.4f);
+}
+
+void RuzaRezeEditor::setupKnob (juce::Slider& slider, juce::Label& caption, const juce::String& text,
+                                float defaultValue, const juce::String& suffix, int decimals)
+{
+    slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+    slider.setLookAndFeel (&knobLook);
+    slider.setColour (juce::Slider::rotarySliderOutlineColourId, amber);
+    slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 62, 18);
+    slider.setDoubleClickReturnValue (true, defaultValue, juce::ModifierKeys::altModifier);
+
+    if (suffix.isNotEmpty())
+        slider.setTextValueSuffix (suffix);
+
+    slider.setNumDecimalPlacesToDisplay (juce::jmax (0, decimals));
+    addAndMakeVisible (slider);
+
+    setupCaption (caption, text, juce::Justification::centred, 10.0f);
+}
+
+void RuzaRezeEditor::setupCharacterSlider (juce::Slider& slider, juce::Label& caption, const juce::String& text)
+{
+    slider.setSliderStyle (juce::Slider::LinearHorizontal);
+    slider.setLookAndFeel (&fyxSliderLook);
+    slider.setTextBoxStyle (juce::Slider::TextBoxRight, false, 60, 20);
+    slider.setDoubleClickReturnValue (true, 0.0, juce::ModifierKeys::altModifier);
+    slider.setTextValueSuffix (" %");
+    slider.setNumDecimalPlacesToDisplay (0);
+    addAndMakeVisible (slider);
+
+    setupCaption (caption, text, juce::Justification::centredLeft, 11.5f);
+}
+
+// Captions let clicks through to the editor, so a click on one closes the
+// about page.
+void RuzaRezeEditor::setupCaption (juce::Label& caption, const juce::String& text,
+                                   juce::Justification justification, float fontHeight)
+{
+    caption.setText (text, juce::dontSendNotification);
+    caption.setJustificationType (justification);
+    caption.setColour (juce::Label::textColourId, amber);
+    caption.setFont (makeRackFont (fontHeight, 1.0f, 0.18f));
+    caption.setBorderSize ({ 0, 0, 0, 0 });
+    caption.setInterceptsMouseClicks (false, false);
+    addAndMakeVisible (caption);
+}
+
+void RuzaRezeEditor::resized()
+{
+    headerTitleArea = { 74, 16, 290, 42 };
+
+    aboutButton.setBounds (1180, 24, 26, 26);
+    oversamplingToggle.setBounds (aboutButton.getX() - 182, 13, 158, 46);
+
+    {
+        const int left = 662;
+        const int right = oversamplingToggle.getX() - 24;
+        const int free = right - left;
+
+        if (free < 320)
+            presetSelector.setBounds (left, 23, free, 28);
+        else
+            presetSelector.setBounds (left + (oversamplingToggle.getX() - 344 - left) / 2, 23, 320, 28);
+    }
+
+    animator.cancelAllAnimations (true);
+    layoutRackSlots();
+
+    {
+        juce::Slider* knobs[] { &mixKnob, &outputKnob, &ceilingKnob };
+        juce::Label* captions[] { &mixCaption, &outputCaption, &ceilingCaption };
+
+        for (int i = 0; i < 3; ++i)
+        {
+            const int y = 108 + 128 * i;
+            knobs[i]->setBounds (1090, y, 90, 102);
+            captions[i]->setBounds (1058, y + 106, 154, 12);
+        }
+    }
+
+    limiterMeter.setBounds (1068, 494, 134, 74);
+    limiterButton.setBounds (1068, 626, 134, 30);
+    volMatchButton.setBounds (1068, 588, 134, 30);
+
+    fyxToggle.setBounds (74, 697, 200, 46);
+    fyxSwitchLook.badgeOrigin = { 68 - fyxToggle.getX(), 697 - fyxToggle.getY() };
+
+    {
+        juce::Slider* sliders[] { &glueSlider, &smearSlider, &pushSlider };
+        juce::Label* captions[] { &glueCaption, &smearCaption, &pushCaption };
+        int x = 302;
+        int remaining = 904;
+
+        for (int i = 0; i < 3; ++i)
+        {
+            const int slotWidth = juce::jmin (remaining, 282);
+            remaining -= slotWidth;
+            const int captionWidth = juce::jmin (slotWidth, 62);
+            captions[i]->setBounds (x, 697, captionWidth, 46);
+            sliders[i]->setBounds (x + captionWidth, 700, slotWidth - captionWidth, 40);
+            const int gap = juce::jmin (remaining, 28);
+            remaining -= gap;
+            x += slotWidth + gap;
+        }
+    }
+
+    background = {};
+}
