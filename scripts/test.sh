@@ -2,7 +2,8 @@
 # Builds everything and runs the whole test suite: the release build with its
 # unit and host tests, then the unit tests again under AddressSanitizer and
 # UndefinedBehaviorSanitizer, then the ring concurrency test under
-# ThreadSanitizer. Needs no display and no input.
+# ThreadSanitizer. Needs no display (the window tests start their own X
+# server) and no input.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"

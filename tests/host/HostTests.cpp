@@ -3,6 +3,10 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "tests/ExpectedParameters.h"
+#include "tests/host/DisplaySession.h"
+
+#include <mutex>
+#include <vector>
 
 // Loads the built bundle through JUCE's VST3 hosting and checks what a host sees.
 
@@ -224,4 +228,146 @@ TEST (Host, ReportsTheLatencyWhereAnImpulseComesOut)
         EXPECT_GT (best, 0.9f);
         plugin->releaseResources();
     }
+}
+
+//==============================================================================
+namespace
+{
+    // Every change and gesture the host hears from the plug-in, in order.
+    struct ParameterRecorder : juce::AudioProcessorParameter::Listener
+    {
+        enum Kind { begin, change, end };
+
+        struct Event
+        {
+            int index;
+            Kind kind;
+        };
+
+        explicit ParameterRecorder (juce::AudioPluginInstance& p) : plugin (p)
+        {
+            for (auto* param : plugin.getParameters())
+                param->addListener (this);
+        }
+
+        ~ParameterRecorder() override
+        {
+            for (auto* param : plugin.getParameters())
+                param->removeListener (this);
+        }
+
+        void parameterValueChanged (int index, float) override { add ({ index, change }); }
+        void parameterGestureChanged (int index, bool starting) override { add ({ index, starting ? begin : end }); }
+
+        void add (Event e)
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            events.push_back (e);
+        }
+
+        std::vector<Event> snapshot()
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            return events;
+        }
+
+        juce::AudioPluginInstance& plugin;
+        std::mutex mutex;
+        std::vector<Event> events;
+    };
+
+    // Where the preset selector's next key sits in the plug-in's window.
+    const juce::Point<int> nextPresetKeyCentre { 662 + 286 + 13, 23 + 1 + 13 };
+}
+
+// The bundle's own window in a host window on a private X server: a click on
+// the next-preset key reaches the host as edits inside begin/end gestures.
+TEST (DisplayHost, PresetKeyClickReachesTheHostAsGestures)
+{
+    if (const auto missing = display::missingTools(); missing.isNotEmpty())
+        GTEST_SKIP() << "not installed: " << missing;
+
+    ASSERT_TRUE (display::server().isRunning());
+    display::ignoreXErrors();
+
+    auto plugin = loadPlugin();
+    ASSERT_NE (plugin, nullptr);
+    plugin->prepareToPlay (48000.0, 512);
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+
+    const juce::String windowName ("Corvane host window");
+    editor->setName (windowName);
+    editor->setTopLeftPosition (40, 30);
+    editor->addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
+    editor->setVisible (true);
+
+    juce::String window;
+    ASSERT_TRUE (display::waitFor ([&] { return (window = display::findWindow (windowName)).isNotEmpty(); }, 20000))
+        << "the host window never appeared";
+
+    // Wait until the plug-in has drawn its rack into the host window.
+    display::Geometry geometry;
+    juce::Image shot;
+    const auto file = display::outputFile ("hosted-editor.png");
+    const juce::Rectangle<int> keyArea (948, 24, 26, 26);
+
+    const bool drawn = display::waitFor ([&] {
+        geometry = display::geometryOf (window);
+        shot = display::screenshot (file);
+        return geometry.width == 1280 && geometry.height == 760
+               && display::colourCount (shot, keyArea + juce::Point<int> (geometry.x, geometry.y)) > 20;
+    }, 30000, 250);
+
+    ASSERT_TRUE (drawn) << geometry.width << " x " << geometry.height << " at " << geometry.x << ", " << geometry.y;
+
+    auto* mix = findParameter (*plugin, "Dry/Wet Mix");
+    auto* fetBypass = findParameter (*plugin, "FET Bypass");
+    ASSERT_NE (mix, nullptr);
+    ASSERT_NE (fetBypass, nullptr);
+    ASSERT_NEAR (mix->getValue(), 1.0f, 1.0e-6);
+
+    ParameterRecorder recorder (*plugin);
+    const auto target = nextPresetKeyCentre + juce::Point<int> (geometry.x, geometry.y);
+    ASSERT_TRUE (display::execute ({ "xdotool", "mousemove", "--sync", juce::String (target.x),
+                                     juce::String (target.y), "click", "1" }).succeeded);
+
+    // Preset 1 ("Drum Smash 30%") mixes 30 % and switches the FET stage in.
+    const bool applied = display::waitFor ([&] {
+        return std::abs (mix->getValue() - 0.3f) < 1.0e-4 && fetBypass->getValue() < 0.5f;
+    }, 10000);
+
+    // Let the last end-of-gesture messages arrive; the display shows the new preset.
+    display::waitFor ([] { return false; }, 300);
+    const auto events = recorder.snapshot();
+    display::screenshot (display::outputFile ("hosted-editor-after-click.png"));
+
+    editor.reset();
+    plugin->releaseResources();
+
+    ASSERT_TRUE (applied) << "the click applied no preset; " << events.size() << " host events";
+
+    // Every change of a plug-in parameter lies inside a gesture on it.
+    std::vector<int> open (plugin->getParameters().size(), 0);
+    int changes = 0, gestures = 0;
+
+    for (const auto& e : events)
+    {
+        SCOPED_TRACE (e.index);
+        ASSERT_LT (e.index, 41) << "the wrapper's own bypass moved";
+
+        switch (e.kind)
+        {
+            case ParameterRecorder::begin: ++open[(size_t) e.index]; ++gestures; break;
+            case ParameterRecorder::end: ASSERT_GT (open[(size_t) e.index], 0); --open[(size_t) e.index]; break;
+            case ParameterRecorder::change: EXPECT_GT (open[(size_t) e.index], 0); ++changes; break;
+        }
+    }
+
+    for (size_t i = 0; i < open.size(); ++i)
+        EXPECT_EQ (open[i], 0) << "gesture left open on " << i;
+
+    EXPECT_GE (gestures, 9);
+    EXPECT_GE (changes, 2);
 }
