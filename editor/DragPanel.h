@@ -36,21 +36,6 @@ public:
     // The "Ext Key" lamp is red while no sidechain signal arrives.
     void updateExtKeyButton (juce::Button& button, bool sidechainPresent);
 
-    // The lifted look of the panel: tilted, enlarged, over its shadow.
-    struct DragImage
-    {
-        juce::Image image;
-        float scale = 1.0f;
-        juce::Point<int> offset;        // from the mouse to the image's corner
-        juce::Rectangle<int> area;      // the image's area in panel coordinates
-    };
-
-    // The lifted image as it is handed to the drag, for a grab at grabPoint.
-    DragImage createDragImage (juce::Point<int> grabPoint, float scale);
-
-    // Device pixels per logical pixel of the display the panel is on, 1..4.
-    float dragImageScale() const;
-
 protected:
     using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
     using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
@@ -77,6 +62,21 @@ protected:
 
 private:
     friend struct PanelTestAccess;
+
+    // The lifted look of the panel: tilted, enlarged, over its shadow.
+    struct DragImage
+    {
+        juce::Image image;
+        float scale = 1.0f;
+        juce::Point<int> offset;        // from the mouse to the image's corner
+        juce::Rectangle<int> area;      // the image's area in panel coordinates
+    };
+
+    // The lifted image as it is handed to the drag, for a grab at grabPoint.
+    DragImage createDragImage (juce::Point<int> grabPoint, float scale);
+
+    // Device pixels per logical pixel of the display the panel is on, 1..4.
+    float dragImageScale() const;
 
     LedToggleButton bypassButton;
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> bypassAttachment;

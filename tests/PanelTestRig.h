@@ -12,6 +12,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
+#include <vector>
 
 // The shared code is built without modal loops, so MessageManager offers no
 // dispatch loop; this is the step its loop is made of.
@@ -56,6 +57,39 @@ namespace paneltest
         juce::PNGImageFormat().writeImageToStream (image, out);
     }
 
+    // Notes what a component asks to have repainted, in place of painting.
+    struct RepaintRecorder : juce::CachedComponentImage
+    {
+        void paint (juce::Graphics&) override {}
+        bool invalidateAll() override { ++whole; return true; }
+        bool invalidate (const juce::Rectangle<int>& area) override { areas.push_back (area); return true; }
+        void releaseResources() override {}
+
+        void clear() { whole = 0; areas.clear(); }
+        bool nothing() const { return whole == 0 && areas.empty(); }
+
+        int whole = 0;
+        std::vector<juce::Rectangle<int>> areas;
+    };
+
+    // Fits a recorder to a visible component; the component owns it.
+    inline RepaintRecorder& recordRepaints (juce::Component& c)
+    {
+        auto* recorder = new RepaintRecorder();
+        c.setVisible (true);
+        c.setCachedComponentImage (recorder);
+        return *recorder;
+    }
+
+    // A mouse event on c from the main mouse source, at pos (c's coordinates).
+    inline juce::MouseEvent mouseEvent (juce::Component& c, juce::Point<float> pos, juce::ModifierKeys mods = {},
+                                        int clicks = 1, bool dragged = false, juce::Point<float> downPos = {})
+    {
+        const auto now = juce::Time::getCurrentTime();
+        return { juce::Desktop::getInstance().getMainMouseSource(), pos, mods, juce::MouseInputSource::defaultPressure,
+                 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, downPos, now, clicks, dragged };
+    }
+
     // Delivers every message posted so far (asynchronous clicks, parameter
     // callbacks), and those they post in turn.
     inline void pump()
@@ -63,5 +97,15 @@ namespace paneltest
         for (int i = 0; i < 1000 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
         {
         }
+    }
+
+    // Delivers messages for a while, timers' included.
+    inline void pumpFor (int milliseconds)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+
+        while (juce::Time::getMillisecondCounter() < end)
+            if (! juce::dispatchNextMessageOnSystemQueue (true))
+                juce::Thread::sleep (1);
     }
 }
