@@ -4,6 +4,7 @@
 #include "rack_ui/RackFonts.h"
 #include "tests/PanelTestAccess.h"
 #include "tests/PanelTestRig.h"
+#include "tests/TestHelpers.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -22,7 +23,9 @@ namespace
     // window managers' atoms raise; a handler that ignores them avoids that.
     bool openDisplay()
     {
-        if (std::getenv ("DISPLAY") == nullptr)
+        const auto* display = std::getenv ("DISPLAY");
+
+        if (display == nullptr || juce::String (display) == testhelpers::noDisplay)
             return false;
 
         juce::Desktop::getInstance().getDisplays();

@@ -4,6 +4,10 @@
 
 namespace testhelpers
 {
+    // What the test main sets DISPLAY to when there is none: a name no X
+    // server answers to.
+    inline constexpr const char* noDisplay = ":none";
+
     // Sets a parameter by its value in its own units, as a host would.
     inline void setParameter (juce::AudioProcessorValueTreeState& apvts, const juce::String& id, float value)
     {
