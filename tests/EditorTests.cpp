@@ -3,6 +3,7 @@
 #include "editor/RuzaRezeEditor.h"
 #include "tests/EditorTestAccess.h"
 #include "tests/KitTestAccess.h"
+#include "tests/PanelTestAccess.h"
 #include "tests/PanelTestRig.h"
 #include "tests/ScopeTestAccess.h"
 #include "tests/TestHelpers.h"
@@ -66,12 +67,12 @@ namespace
 
     void setRawRouting (RuzaRezeProcessor& p, float raw) { p.apvts.getRawParameterValue ("ROUTING_STATE")->store (raw); }
 
-    juce::MouseEvent mouseAt (juce::Component& c, juce::Point<int> p)
+    juce::MouseEvent mouseAt (juce::Component& c, juce::Point<int> p, juce::ModifierKeys mods = {}, int clicks = 1)
     {
         const auto now = juce::Time::getCurrentTime();
-        return { juce::Desktop::getInstance().getMainMouseSource(), p.toFloat(), {},
+        return { juce::Desktop::getInstance().getMainMouseSource(), p.toFloat(), mods,
                  juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f,
-                 &c, &c, now, p.toFloat(), now, 1, false };
+                 &c, &c, now, p.toFloat(), now, clicks, false };
     }
 
     // Counts parameter changes and gestures of one parameter.
@@ -121,6 +122,7 @@ namespace
             {
                 auto* panel = panels[(size_t) order[(size_t) slot]];
                 EXPECT_EQ (panel->getBounds(), slotRect (slot)) << "slot " << slot;
+                EXPECT_EQ (PanelTestAccess::slotNumber (*panel), slot + 1) << "slot " << slot;
                 EXPECT_TRUE (panel->isVisible()) << "slot " << slot;
             }
         }
@@ -238,6 +240,8 @@ namespace
 
 TEST_F (EditorTest, KnobsAndSlidersAreSetUpAndBound)
 {
+    // The ceiling knob takes the mouse only while the limiter is on.
+    setParameter (processor.apvts, "LIMIT_ON", 1.0f);
     auto& e = open();
     const juce::Colour amber (0xffffc800);
 
@@ -287,7 +291,15 @@ TEST_F (EditorTest, KnobsAndSlidersAreSetUpAndBound)
         EXPECT_NEAR (slider.getValue(), c.setTo, 1.0e-4);
         EXPECT_EQ (slider.getTextFromValue (slider.getValue()), juce::String (c.textAtSetValue));
 
-        slider.setValue (c.defaultValue, juce::sendNotificationSync);
+        // A double-click, or a click with Alt held, returns it to its default.
+        const auto centre = slider.getLocalBounds().getCentre();
+        slider.mouseDoubleClick (mouseAt (slider, centre, juce::ModifierKeys::leftButtonModifier, 2));
+        EXPECT_NEAR (rawValue (processor.apvts, c.id), c.defaultValue, 1.0e-4);
+
+        setParameter (processor.apvts, c.id, c.setTo);
+        const juce::ModifierKeys altClick (juce::ModifierKeys::altModifier | juce::ModifierKeys::leftButtonModifier);
+        slider.mouseDown (mouseAt (slider, centre, altClick));
+        slider.mouseUp (mouseAt (slider, centre, altClick));
         EXPECT_NEAR (rawValue (processor.apvts, c.id), c.defaultValue, 1.0e-4);
     }
 }
@@ -488,6 +500,27 @@ TEST_F (EditorTest, ExtKeyButtonsFollowTheSidechain)
         EXPECT_EQ (&fetKey.getLookAndFeel(), wanted) << present;
         EXPECT_EQ (&optoKey.getLookAndFeel(), wanted) << present;
     }
+}
+
+TEST_F (EditorTest, TimerShowsTheCurrentPresetAndItsMark)
+{
+    auto& e = open();
+    auto& selector = A::presetSelector (e);
+    EXPECT_EQ (PanelTestAccess::shownPresetIndex (selector), -1);
+
+    e.timerCallback();
+    EXPECT_EQ (PanelTestAccess::shownPresetIndex (selector), 0);
+    EXPECT_FALSE (selector.getDisplayText().endsWith ("*"));
+
+    // A preset set from outside, then a change away from it.
+    processor.setCurrentPreset (4);
+    e.timerCallback();
+    EXPECT_EQ (PanelTestAccess::shownPresetIndex (selector), 4);
+    EXPECT_FALSE (selector.getDisplayText().endsWith ("*"));
+
+    setParameter (processor.apvts, "MIX", 12.0f);
+    e.timerCallback();
+    EXPECT_TRUE (selector.getDisplayText().endsWith ("*"));
 }
 
 TEST_F (EditorTest, TimerReLaysTheRackAfterAnOutsideRoutingChange)

@@ -12,11 +12,9 @@
 #include <poll.h>
 #include <set>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 // From libX11, declared here so that Xlib's macros stay out of the JUCE code.
 extern "C"
@@ -27,14 +25,17 @@ extern "C"
 
 namespace display
 {
-    inline bool isInstalled (const juce::String& program)
+    // The full path of a program on the PATH, or nothing.
+    inline juce::String findProgram (const juce::String& program)
     {
         for (const auto& dir : juce::StringArray::fromTokens (juce::String (std::getenv ("PATH")), ":", {}))
-            if (dir.isNotEmpty() && juce::File (dir).getChildFile (program).existsAsFile())
-                return true;
+            if (const auto file = juce::File (dir).getChildFile (program); dir.isNotEmpty() && file.existsAsFile())
+                return file.getFullPathName();
 
-        return false;
+        return {};
     }
+
+    inline bool isInstalled (const juce::String& program) { return findProgram (program).isNotEmpty(); }
 
     // The programs the window tests need; empty when all are there.
     inline juce::String missingTools()
@@ -129,12 +130,22 @@ namespace display
         return g;
     }
 
-    // The whole screen as an image (null when the tools failed).
+    // The whole screen as an image (null when the tools failed), kept as png.
+    // Written to a file of this process first, so that a test running beside
+    // it never reads a half-written picture.
     inline juce::Image screenshot (const juce::File& png)
     {
-        png.deleteFile();
-        run ({ "sh", "-c", "xwd -root -silent | convert xwd:- png:" + png.getFullPathName().quoted ('\'') });
-        return png.existsAsFile() ? juce::ImageFileFormat::loadFrom (png) : juce::Image();
+        const auto own = png.getSiblingFile (png.getFileNameWithoutExtension() + "-" + juce::String (getpid())
+                                             + ".partial.png");
+        own.deleteFile();
+        run ({ "sh", "-c", "xwd -root -silent | convert xwd:- png:" + own.getFullPathName().quoted ('\'') });
+
+        if (! own.existsAsFile())
+            return {};
+
+        auto image = juce::ImageFileFormat::loadFrom (own);
+        own.moveFileTo (png);
+        return image;
     }
 
     // Mean colour of a rectangle of an image.
@@ -181,38 +192,75 @@ namespace display
         XSetErrorHandler ([] (void*, void*) { return 0; });
     }
 
-    // Xvfb on a display it chooses (-displayfd), so that tests running side
-    // by side never race for a number. DISPLAY points at it while it runs.
+    // Xvfb on a display number of its own. Low numbers are left alone: JUCE
+    // reaches for ":0.0" when DISPLAY is unset, so a server there would pull
+    // every headless test process onto it. A number another server holds
+    // makes Xvfb give up at once, and the next one is tried. DISPLAY points
+    // at the server while it runs.
     class Xvfb
     {
     public:
         Xvfb()
+        {
+            const auto program = findProgram ("Xvfb");
+
+            for (int attempt = 0; attempt < 40 && program.isNotEmpty() && name.isEmpty(); ++attempt)
+                tryDisplay (program, 100 + (int) ((getpid() + 97 * attempt) % 800));
+
+            if (name.isNotEmpty())
+                setenv ("DISPLAY", name.toRawUTF8(), 1);
+        }
+
+        ~Xvfb() { stop(); }
+
+        bool isRunning() const { return name.isNotEmpty(); }
+
+        juce::String name;
+
+    private:
+        // Started with fork and exec, as the child must ask to die with us.
+        // -displayfd makes the server say when it accepts clients.
+        void tryDisplay (const juce::String& program, int number)
         {
             int fds[2];
 
             if (pipe2 (fds, O_CLOEXEC) != 0)
                 return;
 
-            posix_spawn_file_actions_t actions;
-            posix_spawn_file_actions_init (&actions);
-            posix_spawn_file_actions_adddup2 (&actions, fds[1], 3);
-            posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
-            posix_spawn_file_actions_addopen (&actions, 2, "/dev/null", O_WRONLY, 0);
+            const int devNull = open ("/dev/null", O_WRONLY | O_CLOEXEC);
+            const auto display = ":" + juce::String (number);
+            const auto parent = getpid();
+            pid = devNull >= 0 ? fork() : -1;
 
-            char* args[] { (char*) "Xvfb", (char*) "-displayfd", (char*) "3", (char*) "-screen", (char*) "0",
-                           (char*) "1600x900x24", (char*) "-nolisten", (char*) "tcp", nullptr };
+            if (pid == 0)
+            {
+                // The server goes with the test process, however that ends.
+                prctl (PR_SET_PDEATHSIG, SIGTERM);
 
-            if (posix_spawnp (&pid, "Xvfb", &actions, nullptr, args, environ) != 0)
-                pid = -1;
+                if (getppid() != parent)
+                    _exit (1);
 
-            posix_spawn_file_actions_destroy (&actions);
+                if (fds[1] == 3)
+                    fcntl (3, F_SETFD, 0);
+                else
+                    dup2 (fds[1], 3);
+
+                dup2 (devNull, 1);
+                dup2 (devNull, 2);
+                execl (program.toRawUTF8(), "Xvfb", display.toRawUTF8(), "-displayfd", "3", "-screen", "0",
+                       "1600x900x24", "-nolisten", "tcp", (char*) nullptr);
+                _exit (127);
+            }
+
+            if (devNull >= 0)
+                close (devNull);
+
             close (fds[1]);
 
-            // The server writes its display number once it accepts clients.
-            juce::String number;
+            juce::String reply;
             const auto deadline = juce::Time::getMillisecondCounter() + 20000;
 
-            while (pid > 0 && ! number.containsChar ('\n') && juce::Time::getMillisecondCounter() < deadline)
+            while (pid > 0 && ! reply.containsChar ('\n') && juce::Time::getMillisecondCounter() < deadline)
             {
                 pollfd p { fds[0], POLLIN, 0 };
 
@@ -224,20 +272,22 @@ namespace display
                     if (n <= 0)
                         break;
 
-                    number += juce::String (buffer, (size_t) n);
+                    reply += juce::String (buffer, (size_t) n);
                 }
             }
 
             close (fds[0]);
 
-            if (number.containsChar ('\n'))
+            if (reply.trim().getIntValue() == number && reply.containsChar ('\n'))
             {
-                name = ":" + number.trim();
-                setenv ("DISPLAY", name.toRawUTF8(), 1);
+                name = display;
+                return;
             }
+
+            stop();
         }
 
-        ~Xvfb()
+        void stop()
         {
             if (pid <= 0)
                 return;
@@ -247,20 +297,19 @@ namespace display
             for (int i = 0; i < 100; ++i)
             {
                 if (waitpid (pid, nullptr, WNOHANG) == pid)
+                {
+                    pid = -1;
                     return;
+                }
 
                 juce::Thread::sleep (20);
             }
 
             kill (pid, SIGKILL);
             waitpid (pid, nullptr, 0);
+            pid = -1;
         }
 
-        bool isRunning() const { return name.isNotEmpty(); }
-
-        juce::String name;
-
-    private:
         pid_t pid = -1;
 
         JUCE_DECLARE_NON_COPYABLE (Xvfb)

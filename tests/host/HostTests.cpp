@@ -280,48 +280,87 @@ namespace
     const juce::Point<int> nextPresetKeyCentre { 662 + 286 + 13, 23 + 1 + 13 };
 }
 
-// The bundle's own window in a host window on a private X server: a click on
-// the next-preset key reaches the host as edits inside begin/end gestures.
-TEST (DisplayHost, PresetKeyClickReachesTheHostAsGestures)
+namespace
 {
-    if (const auto missing = display::missingTools(); missing.isNotEmpty())
-        GTEST_SKIP() << "not installed: " << missing;
+    // The bundle's own window, opened by the host in a window of its own on a
+    // private X server, once the plug-in has drawn its rack into it.
+    struct DisplayHost : ::testing::Test
+    {
+        void SetUp() override
+        {
+            if (const auto missing = display::missingTools(); missing.isNotEmpty())
+                GTEST_SKIP() << "not installed: " << missing;
 
-    ASSERT_TRUE (display::server().isRunning());
-    display::ignoreXErrors();
+            ASSERT_TRUE (display::server().isRunning());
+            display::ignoreXErrors();
 
-    auto plugin = loadPlugin();
-    ASSERT_NE (plugin, nullptr);
-    plugin->prepareToPlay (48000.0, 512);
+            plugin = loadPlugin();
+            ASSERT_NE (plugin, nullptr);
+            plugin->prepareToPlay (48000.0, 512);
 
-    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
-    ASSERT_NE (editor, nullptr);
+            editor.reset (plugin->createEditorIfNeeded());
+            ASSERT_NE (editor, nullptr);
 
-    const juce::String windowName ("Corvane host window");
-    editor->setName (windowName);
-    editor->setTopLeftPosition (40, 30);
-    editor->addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
-    editor->setVisible (true);
+            const juce::String windowName ("Corvane host window");
+            editor->setName (windowName);
+            editor->setTopLeftPosition (40, 30);
+            editor->addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
+            editor->setVisible (true);
 
-    juce::String window;
-    ASSERT_TRUE (display::waitFor ([&] { return (window = display::findWindow (windowName)).isNotEmpty(); }, 20000))
-        << "the host window never appeared";
+            juce::String window;
+            ASSERT_TRUE (display::waitFor ([&] { return (window = display::findWindow (windowName)).isNotEmpty(); },
+                                           20000))
+                << "the host window never appeared";
 
-    // Wait until the plug-in has drawn its rack into the host window.
-    display::Geometry geometry;
-    juce::Image shot;
-    const auto file = display::outputFile ("hosted-editor.png");
-    const juce::Rectangle<int> keyArea (948, 24, 26, 26);
+            juce::Image shot;
+            const auto file = shotFile ("before");
+            const juce::Rectangle<int> keyArea (948, 24, 26, 26);
 
-    const bool drawn = display::waitFor ([&] {
-        geometry = display::geometryOf (window);
-        shot = display::screenshot (file);
-        return geometry.width == 1280 && geometry.height == 760
-               && display::colourCount (shot, keyArea + juce::Point<int> (geometry.x, geometry.y)) > 20;
-    }, 30000, 250);
+            const bool drawn = display::waitFor ([&] {
+                geometry = display::geometryOf (window);
+                shot = display::screenshot (file);
+                return geometry.width == 1280 && geometry.height == 760
+                       && display::colourCount (shot, keyArea + origin()) > 20;
+            }, 30000, 250);
 
-    ASSERT_TRUE (drawn) << geometry.width << " x " << geometry.height << " at " << geometry.x << ", " << geometry.y;
+            ASSERT_TRUE (drawn) << geometry.width << " x " << geometry.height << " at " << geometry.x << ", "
+                                << geometry.y;
+        }
 
+        void TearDown() override
+        {
+            editor.reset();
+
+            if (plugin != nullptr)
+                plugin->releaseResources();
+        }
+
+        juce::Point<int> origin() const { return { geometry.x, geometry.y }; }
+
+        // One picture per test and moment, as tests may run side by side.
+        static juce::File shotFile (const juce::String& moment)
+        {
+            const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+            return display::outputFile (juce::String (test->name()) + "-" + moment + ".png");
+        }
+
+        // xdotool arguments for a point of the plug-in's window.
+        juce::StringArray at (juce::Point<int> p) const
+        {
+            p += origin();
+            return { juce::String (p.x), juce::String (p.y) };
+        }
+
+        std::unique_ptr<juce::AudioPluginInstance> plugin;
+        std::unique_ptr<juce::AudioProcessorEditor> editor;
+        display::Geometry geometry;
+    };
+}
+
+// A click on the next-preset key reaches the host as edits inside begin/end
+// gestures.
+TEST_F (DisplayHost, PresetKeyClickReachesTheHostAsGestures)
+{
     auto* mix = findParameter (*plugin, "Dry/Wet Mix");
     auto* fetBypass = findParameter (*plugin, "FET Bypass");
     ASSERT_NE (mix, nullptr);
@@ -329,9 +368,10 @@ TEST (DisplayHost, PresetKeyClickReachesTheHostAsGestures)
     ASSERT_NEAR (mix->getValue(), 1.0f, 1.0e-6);
 
     ParameterRecorder recorder (*plugin);
-    const auto target = nextPresetKeyCentre + juce::Point<int> (geometry.x, geometry.y);
-    ASSERT_TRUE (display::execute ({ "xdotool", "mousemove", "--sync", juce::String (target.x),
-                                     juce::String (target.y), "click", "1" }).succeeded);
+    juce::StringArray click { "xdotool", "mousemove", "--sync" };
+    click.addArray (at (nextPresetKeyCentre));
+    click.addArray ({ "click", "1" });
+    ASSERT_TRUE (display::execute (click).succeeded);
 
     // Preset 1 ("Drum Smash 30%") mixes 30 % and switches the FET stage in.
     const bool applied = display::waitFor ([&] {
@@ -341,10 +381,7 @@ TEST (DisplayHost, PresetKeyClickReachesTheHostAsGestures)
     // Let the last end-of-gesture messages arrive; the display shows the new preset.
     display::waitFor ([] { return false; }, 300);
     const auto events = recorder.snapshot();
-    display::screenshot (display::outputFile ("hosted-editor-after-click.png"));
-
-    editor.reset();
-    plugin->releaseResources();
+    display::screenshot (shotFile ("after"));
 
     ASSERT_TRUE (applied) << "the click applied no preset; " << events.size() << " host events";
 
@@ -370,4 +407,41 @@ TEST (DisplayHost, PresetKeyClickReachesTheHostAsGestures)
 
     EXPECT_GE (gestures, 9);
     EXPECT_GE (changes, 2);
+}
+
+// Dragging the opto panel (slot 4 of the default order) onto slot 0 swaps it
+// with the saturation panel; the host sees the new routing order.
+TEST_F (DisplayHost, DraggingAPanelReordersTheRack)
+{
+    auto* routing = findParameter (*plugin, "Routing Order");
+    ASSERT_NE (routing, nullptr);
+    ASSERT_EQ (routing->getCurrentValueAsText(), "Sat>PreW>FET>PostW>Opto");
+
+    // Grab the opto panel by its header, lift it across the rack in steps and
+    // let go over the first slot.
+    juce::StringArray drag { "xdotool", "mousemove", "--sync" };
+    drag.addArray (at ({ 930, 96 }));
+    drag.addArray ({ "mousedown", "1", "sleep", "0.2" });
+
+    for (int x = 910; x >= 150; x -= 40)
+    {
+        drag.addArray ({ "mousemove", "--sync" });
+        drag.addArray (at ({ x, 96 + (930 - x) / 4 }));
+        drag.addArray ({ "sleep", "0.03" });
+    }
+
+    ASSERT_TRUE (display::execute (drag).succeeded);
+
+    // Held over the first slot: the lifted panel, its empty slot, the outline.
+    display::waitFor ([] { return false; }, 300);
+    display::screenshot (shotFile ("during"));
+    ASSERT_TRUE (display::execute ({ "xdotool", "mouseup", "1" }).succeeded);
+
+    const bool swapped = display::waitFor ([&] {
+        return routing->getCurrentValueAsText() == "Opto>PreW>FET>PostW>Sat";
+    }, 10000);
+
+    display::waitFor ([] { return false; }, 500);
+    display::screenshot (shotFile ("after"));
+    EXPECT_TRUE (swapped) << routing->getCurrentValueAsText();
 }
