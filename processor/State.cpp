@@ -1,6 +1,40 @@
 #include "processor/RuzaRezeProcessor.h"
 
+#include <algorithm>
 #include <cmath>
+
+namespace
+{
+    // Whether JUCE's XML reader can be trusted with the text of a state block.
+    // It misbehaves on two kinds of text that we never write (we write UTF-8,
+    // with the XML declaration first and no other processing instruction):
+    // it steps over the trail bytes of a multi-byte character without looking
+    // at them, so a text that ends inside a character makes it read past the
+    // end of its buffer; and a processing instruction followed by text inside
+    // an element makes it loop for ever. Such a block is no state of ours and
+    // is ignored, like any text that is not XML.
+    bool textIsSafeToRead (const void* data, int sizeInBytes)
+    {
+        if (sizeInBytes <= 8)
+            return true;   // too short to hold text; JUCE refuses it
+
+        const auto* bytes = static_cast<const char*> (data);
+        const auto length = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
+
+        if (length <= 0)
+            return true;   // refused as well
+
+        // JUCE reads up to the first NUL.
+        const char* text = bytes + 8;
+        const auto* textEnd = std::find (text, text + juce::jmin (length, sizeInBytes - 8), '\0');
+
+        if (! juce::CharPointer_UTF8::isValidString (text, (int) (textEnd - text)))
+            return false;
+
+        const char instruction[] { '<', '?' };
+        return text == textEnd || std::search (text + 1, textEnd, instruction, instruction + 2) == textEnd;
+    }
+}
 
 void RuzaRezeProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
@@ -13,6 +47,9 @@ void RuzaRezeProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void RuzaRezeProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    if (! textIsSafeToRead (data, sizeInBytes))
+        return;
+
     const auto xml = getXmlFromBinary (data, sizeInBytes);
 
     if (xml == nullptr || ! xml->hasTagName (apvts.state.getType()))

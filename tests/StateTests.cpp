@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "processor/RuzaRezeProcessor.h"
 #include "tests/ProcessorTestAccess.h"
@@ -112,6 +113,19 @@ TEST (State, DamagedBlocksAreIgnored)
     auto wrongMagic = valid;
     static_cast<char*> (wrongMagic.getData())[0] = 'X';
 
+    // Text that is not UTF-8. The first is what the fuzzer found: its length
+    // field runs one byte past the data, and the text stops inside a
+    // three-byte character.
+    const juce::uint8 endsInsideACharacter[] { 'V', 'C', '2', '!', 4, 0, 0, 0, '<', 's', 0xed };
+    const auto withText = [] (const juce::String& before, const char* rawBytes, const juce::String& after) {
+        juce::MemoryOutputStream text;
+        text << before;
+        text.write (rawBytes, std::strlen (rawBytes));
+        text << after;
+        return makeStateBlock (text.getData(), text.getDataSize());
+    };
+    const auto drive40 = paramsXml ("preset=\"2\"", "<PARAM id=\"DRIVE\" value=\"40\"/>");
+
     const struct { const char* what; juce::MemoryBlock block; } cases[] {
         { "empty", {} },
         { "too short", juce::MemoryBlock (valid.getData(), 8) },
@@ -120,6 +134,15 @@ TEST (State, DamagedBlocksAreIgnored)
         { "negative length", withLength (-20) },
         { "not XML", makeStateBlock ("this is not xml at all") },
         { "another root tag", makeStateBlock ("<?xml version=\"1.0\"?><Settings preset=\"2\"><PARAM id=\"DRIVE\" value=\"40\"/></Settings>") },
+        { "text ends inside a character, length beyond the data", juce::MemoryBlock (endsInsideACharacter, sizeof (endsInsideACharacter)) },
+        { "text cut after the first byte of a character", withText (drive40, "\xc3", {}) },
+        { "a byte that starts no character", withText ("<?xml version=\"1.0\"?><Parameters preset=\"2\" note=\"", "\xff",
+                                                       "\"><PARAM id=\"DRIVE\" value=\"40\"/></Parameters>") },
+        // Found by the fuzzer too: JUCE's reader loops for ever on this one.
+        { "an instruction followed by text inside an element",
+          makeStateBlock ("<?xml version=\"1.0\"?><Parameters preset=\"2\"><?x?>a<PARAM id=\"DRIVE\" value=\"40\"/></Parameters>") },
+        { "a character missing its last byte", withText ("<?xml version=\"1.0\"?><Parameters preset=\"2\" note=\"", "\xe2\x82",
+                                                         "\"><PARAM id=\"DRIVE\" value=\"40\"/></Parameters>") },
     };
 
     for (const auto& c : cases)
@@ -141,6 +164,15 @@ TEST (State, DamagedBlocksAreIgnored)
 
 TEST (State, RootTagIsComparedIgnoringCaseAndOverlongLengthIsCut)
 {
+    {
+        // Characters of two, three and four bytes are fine.
+        RuzaRezeProcessor proc;
+        const auto block = makeStateBlock (paramsXml (juce::String::fromUTF8 ("preset=\"2\" note=\"\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\x9b\""),
+                                                      "<PARAM id=\"DRIVE\" value=\"40\"/>"));
+        proc.setStateInformation (block.getData(), (int) block.getSize());
+        EXPECT_FLOAT_EQ (rawValue (proc.apvts, "DRIVE"), 40.0f);
+        EXPECT_EQ (proc.currentPresetIndex.load(), 2);
+    }
     {
         RuzaRezeProcessor proc;
         const auto block = makeStateBlock ("<?xml version=\"1.0\"?><parameters preset=\"2\"><PARAM id=\"DRIVE\" value=\"40\"/></parameters>");

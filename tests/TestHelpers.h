@@ -59,14 +59,14 @@ namespace testhelpers
         return block;
     }
 
-    // Wraps an XML text in the plug-in state envelope: magic, length, text, NUL.
-    inline juce::MemoryBlock makeStateBlock (const juce::String& xmlText)
+    // Wraps text bytes in the plug-in state envelope: magic, length, text, NUL.
+    inline juce::MemoryBlock makeStateBlock (const void* text, size_t size)
     {
         juce::MemoryBlock block;
         juce::MemoryOutputStream out (block, false);
         out.writeInt (0x21324356);
         out.writeInt (0);
-        out << xmlText;
+        out.write (text, size);
         out.writeByte (0);
         out.flush();
         const auto length = (juce::uint32) (block.getSize() - 9);
@@ -76,5 +76,10 @@ namespace testhelpers
         bytes[6] = (juce::uint8) ((length >> 16) & 0xff);
         bytes[7] = (juce::uint8) ((length >> 24) & 0xff);
         return block;
+    }
+
+    inline juce::MemoryBlock makeStateBlock (const juce::String& xmlText)
+    {
+        return makeStateBlock (xmlText.toRawUTF8(), xmlText.getNumBytesAsUTF8());
     }
 }
