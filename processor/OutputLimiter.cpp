@@ -169,7 +169,11 @@ float OutputLimiter::runBlock (float* const* x, int numUsed, int numSamples, flo
             else
                 smoothedGain += (gMin - smoothedGain) * releaseCoefficient;
 
-            runningSum += (double) (smoothedGain - average[averagePos]);
+            // The difference in double precision: under a reduction of 100 dB
+            // or more the gains sit near 1e-6, and a single-precision step
+            // from 1 down to them would round away a good part of them, enough
+            // to let the average rise above the held gain and a peak through.
+            runningSum += (double) smoothedGain - (double) average[averagePos];
             average[averagePos] = smoothedGain;
 
             if (++averagePos == averageLength)

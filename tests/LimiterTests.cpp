@@ -83,6 +83,38 @@ TEST (Limiter, HoldsSamplePeaksUnderTheCeiling)
     }
 }
 
+TEST (Limiter, HoldsTheCeilingUnderAHugeReduction)
+{
+    // Found by the state fuzzer: every gain of the chain at its top makes
+    // peaks near +115 dBFS, and with the ceiling at -24 dB the limiter must
+    // take off 140 dB. The running average then holds gains near 1e-7, far
+    // below the rounding step of a single-precision difference from 1.
+    struct Case { float ceilingDb; float level; double rate; };
+    const Case cases[] { { -24.0f, 6.0e5f, 96000.0 }, { 0.0f, 1.0e6f, 48000.0 }, { -24.0f, 1.0e8f, 44100.0 },
+                         { -12.0f, 3.0e3f, 192000.0 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.level << " into a ceiling of " << c.ceilingDb << " dB at " << c.rate);
+        OutputLimiter limiter;
+        limiter.prepare (c.rate, 2);
+        // Silence, then loud noise with a few clicks louder still.
+        auto left = noise (20000, 7, c.level);
+        auto right = noise (20000, 8, c.level * 0.5f);
+        std::fill (left.begin(), left.begin() + 150, 0.0f);
+        std::fill (right.begin(), right.begin() + 150, 0.0f);
+        for (int n = 400; n < 20000; n += 1777)
+            right[(size_t) n] = 4.0f * c.level;
+
+        Channels x { left, right };
+        runLimiter (limiter, x, 256, true, c.ceilingDb);
+        const double threshold = std::pow (10.0, c.ceilingDb / 20.0) * margin;
+
+        for (int ch = 0; ch < 2; ++ch)
+            EXPECT_LE (peak (x[ch]), threshold * (1.0 + 1.0e-4)) << "channel " << ch;
+    }
+}
+
 TEST (Limiter, CatchesPeaksBetweenSamples)
 {
     // A full-scale sine at a quarter of the rate sampled at +-0.707: the
