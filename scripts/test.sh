@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds everything and runs the whole test suite: the release build with its
-# unit and host tests, then the unit tests again under AddressSanitizer and
-# UndefinedBehaviorSanitizer, then the ring concurrency test under
-# ThreadSanitizer. Needs no display (the window tests start their own X
-# server) and no input.
+# unit, host (JUCE's VST3 hosting and Ardour), soak and concurrency tests, then
+# the unit tests again under AddressSanitizer and UndefinedBehaviorSanitizer,
+# the concurrency tests under ThreadSanitizer, and the saved-state fuzzer for a
+# few minutes. Needs no display (the window tests start their own X server) and
+# no input.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -26,11 +27,27 @@ ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" \
 UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
     ctest --test-dir build-asan --output-on-failure --parallel "$jobs" -L unit
 
-echo "== ThreadSanitizer: the scope-ring reader against a live writer"
+echo "== ThreadSanitizer: the scope rings and the whole processor from three threads"
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_TSAN=ON \
       -DCORVANE_BUILD_BENCH=OFF -DCORVANE_BUILD_TOOLS=OFF
-cmake --build build-tsan --parallel "$jobs" --target corvane_tsan_tests
+cmake --build build-tsan --parallel "$jobs" --target corvane_tsan_tests corvane_concurrency_tests
 TSAN_OPTIONS="halt_on_error=1" \
     ctest --test-dir build-tsan --output-on-failure --parallel "$jobs" -L concurrency
+
+echo "== state fuzzer (clang, libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer)"
+fuzz_seconds="${CORVANE_FUZZ_SECONDS:-180}"
+cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_FUZZ=ON \
+      -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+      -DCORVANE_BUILD_BENCH=OFF -DCORVANE_BUILD_TOOLS=OFF
+cmake --build build-fuzz --parallel "$jobs" --target corvane_state_fuzzer corvane_fuzz_seeds
+# Seeds as the code makes them now, beside the committed ones and every input
+# that ever failed; the fuzzer adds what it finds to build-fuzz/fuzz-work.
+rm -rf build-fuzz/fuzz-seeds
+build-fuzz/tests/fuzz/corvane_fuzz_seeds build-fuzz/fuzz-seeds build-fuzz/fuzz-state.dict
+mkdir -p build-fuzz/fuzz-work
+(cd build-fuzz && ASAN_OPTIONS="abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1" \
+    tests/fuzz/corvane_state_fuzzer -max_total_time="$fuzz_seconds" -timeout=20 -max_len=4096 \
+        -dict=fuzz-state.dict -print_final_stats=1 \
+        fuzz-work fuzz-seeds "$root/tests/fuzz/corpus" "$root/tests/fuzz/regressions")
 
 echo "== all tests passed"

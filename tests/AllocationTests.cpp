@@ -6,144 +6,22 @@
 #include <new>
 
 #include "processor/RuzaRezeProcessor.h"
+#include "tests/AllocationHooks.h"
 #include "tests/SignalHelpers.h"
 #include "tests/TestHelpers.h"
 
-// Replaces the allocator entry points and pthread_mutex_lock for the whole test
-// binary and counts what the current thread does while it is armed. The
-// sanitizers bring their own allocator, so the hooks stand down there.
-#if defined(__SANITIZE_ADDRESS__)
- #define CORVANE_COUNTING_HOOKS 0
-#elif defined(__has_feature)
- #if __has_feature(address_sanitizer)
-  #define CORVANE_COUNTING_HOOKS 0
- #endif
-#endif
-
-#ifndef CORVANE_COUNTING_HOOKS
- #define CORVANE_COUNTING_HOOKS 1
-#endif
-
-#if CORVANE_COUNTING_HOOKS
-#include <dlfcn.h>
-#include <pthread.h>
-
-extern "C"
-{
-    void* __libc_malloc (size_t);
-    void* __libc_calloc (size_t, size_t);
-    void* __libc_realloc (void*, size_t);
-    void __libc_free (void*);
-    void* __libc_memalign (size_t, size_t);
-}
-
-namespace
-{
-    thread_local bool armed = false;
-    std::atomic<int> allocations { 0 };
-    std::atomic<int> releases { 0 };
-    std::atomic<int> locks { 0 };
-
-    using MutexLock = int (*) (pthread_mutex_t*);
-    std::atomic<MutexLock> realMutexLock { nullptr };
-
-    void countAllocation() noexcept { if (armed) allocations.fetch_add (1, std::memory_order_relaxed); }
-    void countRelease() noexcept { if (armed) releases.fetch_add (1, std::memory_order_relaxed); }
-
-    void* allocateOrThrow (size_t size)
-    {
-        countAllocation();
-
-        if (void* p = __libc_malloc (size == 0 ? 1 : size))
-            return p;
-
-        throw std::bad_alloc();
-    }
-
-    void* allocateAligned (size_t size, std::align_val_t alignment)
-    {
-        countAllocation();
-
-        if (void* p = __libc_memalign ((size_t) alignment, size == 0 ? 1 : size))
-            return p;
-
-        throw std::bad_alloc();
-    }
-
-    void release (void* p) noexcept
-    {
-        countRelease();
-        __libc_free (p);
-    }
-}
-
-extern "C"
-{
-    void* malloc (size_t size) { countAllocation(); return __libc_malloc (size); }
-    void* calloc (size_t n, size_t size) { countAllocation(); return __libc_calloc (n, size); }
-    void* realloc (void* p, size_t size) { countAllocation(); return __libc_realloc (p, size); }
-    void free (void* p) { if (p != nullptr) countRelease(); __libc_free (p); }
-
-    int pthread_mutex_lock (pthread_mutex_t* mutex)
-    {
-        auto real = realMutexLock.load (std::memory_order_acquire);
-
-        if (real == nullptr)
-        {
-            real = reinterpret_cast<MutexLock> (dlsym (RTLD_NEXT, "pthread_mutex_lock"));
-            realMutexLock.store (real, std::memory_order_release);
-        }
-
-        if (armed)
-            locks.fetch_add (1, std::memory_order_relaxed);
-
-        return real (mutex);
-    }
-}
-
-void* operator new (size_t size) { return allocateOrThrow (size); }
-void* operator new[] (size_t size) { return allocateOrThrow (size); }
-void* operator new (size_t size, const std::nothrow_t&) noexcept { countAllocation(); return __libc_malloc (size == 0 ? 1 : size); }
-void* operator new[] (size_t size, const std::nothrow_t&) noexcept { countAllocation(); return __libc_malloc (size == 0 ? 1 : size); }
-void* operator new (size_t size, std::align_val_t a) { return allocateAligned (size, a); }
-void* operator new[] (size_t size, std::align_val_t a) { return allocateAligned (size, a); }
-void operator delete (void* p) noexcept { if (p != nullptr) release (p); }
-void operator delete[] (void* p) noexcept { if (p != nullptr) release (p); }
-void operator delete (void* p, size_t) noexcept { if (p != nullptr) release (p); }
-void operator delete[] (void* p, size_t) noexcept { if (p != nullptr) release (p); }
-void operator delete (void* p, std::align_val_t) noexcept { if (p != nullptr) release (p); }
-void operator delete[] (void* p, std::align_val_t) noexcept { if (p != nullptr) release (p); }
-void operator delete (void* p, size_t, std::align_val_t) noexcept { if (p != nullptr) release (p); }
-void operator delete[] (void* p, size_t, std::align_val_t) noexcept { if (p != nullptr) release (p); }
-
-namespace
-{
-    struct Counts
-    {
-        int allocations, releases, locks;
-    };
-
-    // Counts what the calling thread does inside f.
-    template <typename F>
-    Counts counted (F&& f)
-    {
-        const Counts before { allocations.load(), releases.load(), locks.load() };
-        armed = true;
-        f();
-        armed = false;
-        return { allocations.load() - before.allocations, releases.load() - before.releases, locks.load() - before.locks };
-    }
-}
-#endif
+using allocationhooks::Counts;
+using allocationhooks::counted;
 
 TEST (RealTime, CountingHooksSeeAllocationsAndLocks)
 {
 #if CORVANE_COUNTING_HOOKS
     std::mutex mutex;
     const auto c = counted ([&] {
-        auto* p = new int (3);
+        // Volatile, or the compiler drops an allocation nobody uses.
+        int* volatile p = new int (3);
         delete p;
-        void* q = std::malloc (16);
+        void* volatile q = std::malloc (16);
         std::free (q);
         std::lock_guard<std::mutex> lock (mutex);
     });
