@@ -11,6 +11,7 @@ packages=(
   libpng-dev zlib1g-dev libjpeg-dev libflac-dev libvorbis-dev libogg-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
+  ardour
   fonts-dejavu-core fonts-dejavu-extra fonts-liberation2
   xvfb xdotool x11-apps imagemagick
 )
