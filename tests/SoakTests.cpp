@@ -368,7 +368,7 @@ TEST (Soak, EverythingAtRandomStaysFiniteLimitedAllocationFreeAndEquallyLate)
         std::printf ("[soak] seed %llu: %.1f s of audio in %lld blocks of %d..%d samples (%lld grown), "
                      "%lld automation jumps, %lld oversampling toggles, %lld routing changes, %lld drags, "
                      "%lld presets, %lld saves, %lld restores, %lld garbage input samples; %lld limited samples "
-                     "checked, worst output / threshold %.6f; %.1f s wall\n",
+                     "checked, worst output / threshold %.8f; %.1f s wall\n",
                      seed, t.audioSeconds, t.blocks, t.smallestBlock, t.largestBlock, t.grownBlocks,
                      t.automationJumps, t.osToggles, t.routingChanges, t.drags, t.presets, t.saves, t.restores,
                      t.garbageSamples, (long long) soak.bound.checkedSamples, soak.bound.worstRatio, wall);
@@ -384,7 +384,7 @@ TEST (Soak, EverythingAtRandomStaysFiniteLimitedAllocationFreeAndEquallyLate)
 
     const double wall = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
     std::printf ("[soak] %zu seeds: %.1f min of audio, %lld blocks, %lld limited samples checked, worst output / "
-                 "threshold %.6f, %.1f s wall\n",
+                 "threshold %.8f, %.1f s wall\n",
                  settings.seeds.size(), total.audioSeconds / 60.0, total.blocks, limited, worstRatio, wall);
 
     // Every seed must have driven the limiter, or the ceiling was never tested.
