@@ -19,6 +19,11 @@ if [ -z "$lua" ] || [ ! -x "$scanner" ]; then
   exit 77
 fi
 
+# Headless: JUCE inside the plug-in falls back to display :0 when DISPLAY is
+# unset, whatever X server holds it just then. Point it at no display, as
+# TestMain does (testhelpers::noDisplay).
+export DISPLAY=:none
+
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
