@@ -15,12 +15,6 @@ namespace
         g.fillPath (icon);
     }
 
-    void drawKeyFace (const ui::AssetRef& assets, juce::Graphics& g, juce::Button& button, int downIndex, int offIndex,
-                      bool down)
-    {
-        kit::drawFace (assets, g, down ? downIndex : offIndex, (float) button.getWidth());
-    }
-
     // A pressed key's icon shrinks a little.
     float keyIconScale (bool down) { return down ? 0.94f : 1.0f; }
 }
@@ -137,17 +131,24 @@ void RatioButtonLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton
 }
 
 //==============================================================================
-HeaderKeyLookAndFeel::HeaderKeyLookAndFeel (const ui::AssetRef& assets)
+KeyFaceLookAndFeel::KeyFaceLookAndFeel (const ui::AssetRef& assets)
     : assetRef (&assets),
       downIndex (kit::resolveSprite (assets, "button.key.down")),
       offIndex (kit::resolveSprite (assets, "button.key.off"))
 {
 }
 
+void KeyFaceLookAndFeel::drawKeyFace (juce::Graphics& g, juce::Button& button, bool down) const
+{
+    kit::drawFace (*assetRef, g, down ? downIndex : offIndex, (float) button.getWidth());
+}
+
+//==============================================================================
+
 void HeaderKeyLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&,
                                                  bool highlighted, bool down)
 {
-    drawKeyFace (*assetRef, g, button, downIndex, offIndex, down);
+    drawKeyFace (g, button, down);
 
     const auto s = keyIconScale (down);
     const auto cx = (float) button.getWidth() / 2.0f, cy = (float) button.getHeight() / 2.0f;
@@ -169,23 +170,17 @@ void HeaderKeyLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button
     g.fillEllipse (cx - 1.8f * s, cy - 1.8f * s, 3.6f * s, 3.6f * s);
 }
 
-void HeaderKeyLookAndFeel::drawButtonText (juce::Graphics&, juce::TextButton&, bool, bool)
-{
-}
-
 //==============================================================================
 ArrowKeyLookAndFeel::ArrowKeyLookAndFeel (const ui::AssetRef& assets, bool pointsLeftToUse)
-    : assetRef (&assets),
-      pointsLeft (pointsLeftToUse),
-      downIndex (kit::resolveSprite (assets, "button.key.down")),
-      offIndex (kit::resolveSprite (assets, "button.key.off"))
+    : KeyFaceLookAndFeel (assets),
+      pointsLeft (pointsLeftToUse)
 {
 }
 
 void ArrowKeyLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&,
                                                 bool highlighted, bool down)
 {
-    drawKeyFace (*assetRef, g, button, downIndex, offIndex, down);
+    drawKeyFace (g, button, down);
 
     const auto s = keyIconScale (down);
     const auto cx = (float) button.getWidth() / 2.0f, cy = (float) button.getHeight() / 2.0f;
@@ -208,8 +203,4 @@ void ArrowKeyLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button&
 
     arrow.closeSubPath();
     fillKeyIcon (g, arrow, highlighted, down);
-}
-
-void ArrowKeyLookAndFeel::drawButtonText (juce::Graphics&, juce::TextButton&, bool, bool)
-{
 }

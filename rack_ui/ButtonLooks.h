@@ -67,15 +67,17 @@ private:
     int wideOffIndex;
 };
 
-// A square key with a gear; it never shows its button text.
-class HeaderKeyLookAndFeel : public juce::LookAndFeel_V4
+// The square header key: its face and its pressed state; it never shows its
+// button text. The two keys below differ only in the icon they draw on it.
+class KeyFaceLookAndFeel : public juce::LookAndFeel_V4
 {
 public:
-    explicit HeaderKeyLookAndFeel (const ui::AssetRef& assets);
+    explicit KeyFaceLookAndFeel (const ui::AssetRef& assets);
 
-    void drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour& background,
-                               bool highlighted, bool down) override;
-    void drawButtonText (juce::Graphics& g, juce::TextButton& button, bool highlighted, bool down) override;
+    void drawButtonText (juce::Graphics&, juce::TextButton&, bool, bool) override {}
+
+protected:
+    void drawKeyFace (juce::Graphics& g, juce::Button& button, bool down) const;
 
 private:
     const ui::AssetRef* assetRef;
@@ -83,19 +85,25 @@ private:
     int offIndex;
 };
 
+// A square key with a gear.
+class HeaderKeyLookAndFeel : public KeyFaceLookAndFeel
+{
+public:
+    using KeyFaceLookAndFeel::KeyFaceLookAndFeel;
+
+    void drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour& background,
+                               bool highlighted, bool down) override;
+};
+
 // The same key with a left or right triangle.
-class ArrowKeyLookAndFeel : public juce::LookAndFeel_V4
+class ArrowKeyLookAndFeel : public KeyFaceLookAndFeel
 {
 public:
     ArrowKeyLookAndFeel (const ui::AssetRef& assets, bool pointsLeft);
 
     void drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour& background,
                                bool highlighted, bool down) override;
-    void drawButtonText (juce::Graphics& g, juce::TextButton& button, bool highlighted, bool down) override;
 
 private:
-    const ui::AssetRef* assetRef;
     bool pointsLeft;
-    int downIndex;
-    int offIndex;
 };
