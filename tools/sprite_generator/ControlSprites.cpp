@@ -144,19 +144,19 @@ Rgba knobPixel (const KnobGeometry& geo, float x, float y, float pointerAngle)
     return c;
 }
 
-juce::Image drawKnobStrip (const SpriteSpec& spec)
+juce::Image drawKnobStrip (const ManifestEntry& entry)
 {
-    auto image = makeSheet (spec.w, spec.h, spec.frames);
-    KnobGeometry geo { (float) spec.w / 72.0f };
-    const auto cx = (float) spec.w * 0.5f, cy = (float) spec.h * 0.5f;
+    auto image = makeSheet (entry.w, entry.h, entry.frames);
+    KnobGeometry geo { (float) entry.w / 72.0f };
+    const auto cx = (float) entry.w * 0.5f, cy = (float) entry.h * 0.5f;
 
-    for (int f = 0; f < spec.frames; ++f)
+    for (int f = 0; f < entry.frames; ++f)
     {
-        const auto t = spec.frames > 1 ? (float) f / (float) (spec.frames - 1) : 0.0f;
+        const auto t = entry.frames > 1 ? (float) f / (float) (entry.frames - 1) : 0.0f;
         const auto angle = juce::jmap (t, layout::knobStartDegrees, layout::knobEndDegrees) * pi / 180.0f;
-        const auto top = (float) (f * spec.h);
+        const auto top = (float) (f * entry.h);
 
-        paintRegion (image, { 0.0f, top, (float) spec.w, (float) spec.h },
+        paintRegion (image, { 0.0f, top, (float) entry.w, (float) entry.h },
                      [&] (float x, float y) { return knobPixel (geo, x - cx, y - top - cy, angle); }, 4);
     }
 
@@ -181,14 +181,14 @@ LedColours ledColours (const juce::String& word)
     return { 0xfffff2c8, 0xffffb41e, 0xffd86c00, 0xffffa000, 0xff3c2706 };
 }
 
-juce::Image drawLed (const SpriteSpec& spec, const juce::String& colourWord, bool lit)
+juce::Image drawLed (const ManifestEntry& entry, const juce::String& colourWord, bool lit)
 {
-    auto image = makeSheet (spec.w, spec.h);
+    auto image = makeSheet (entry.w, entry.h);
     const auto col = ledColours (colourWord);
-    const float cx = (float) spec.w * 0.5f, cy = (float) spec.h * 0.5f;
+    const float cx = (float) entry.w * 0.5f, cy = (float) entry.h * 0.5f;
     const float bezel = 7.0f, lens = 5.3f;
 
-    paintRegion (image, { 0.0f, 0.0f, (float) spec.w, (float) spec.h }, [&] (float x, float y)
+    paintRegion (image, { 0.0f, 0.0f, (float) entry.w, (float) entry.h }, [&] (float x, float y)
     {
         const auto dx = x - cx, dy = y - cy;
         const auto r = std::hypot (dx, dy);
@@ -280,12 +280,12 @@ void drawButtonSeat (juce::Graphics& g, juce::Rectangle<float> body, float corne
 }
 
 // A translucent illuminated cap: dark smoked when off, amber when lit.
-juce::Image drawLitButton (const SpriteSpec& spec, Face face)
+juce::Image drawLitButton (const ManifestEntry& entry, Face face)
 {
-    auto image = makeSheet (spec.w, spec.h);
+    auto image = makeSheet (entry.w, entry.h);
     SheetGraphics sg (image);
     auto& g = sg.g;
-    const auto bounds = juce::Rectangle<float> ((float) spec.w, (float) spec.h);
+    const auto bounds = juce::Rectangle<float> ((float) entry.w, (float) entry.h);
     auto body = bounds.reduced (1.6f, 1.6f);
     const float corner = 3.0f;
 
@@ -337,12 +337,12 @@ juce::Image drawLitButton (const SpriteSpec& spec, Face face)
 }
 
 // Small selector keys: grey caps that glow deep orange when selected.
-juce::Image drawSelectorButton (const SpriteSpec& spec, Face face)
+juce::Image drawSelectorButton (const ManifestEntry& entry, Face face)
 {
-    auto image = makeSheet (spec.w, spec.h);
+    auto image = makeSheet (entry.w, entry.h);
     SheetGraphics sg (image);
     auto& g = sg.g;
-    auto body = juce::Rectangle<float> ((float) spec.w, (float) spec.h).reduced (1.5f, 1.5f);
+    auto body = juce::Rectangle<float> ((float) entry.w, (float) entry.h).reduced (1.5f, 1.5f);
     const float corner = 2.6f;
 
     drawButtonSeat (g, body, corner);
@@ -382,10 +382,10 @@ juce::Image drawSelectorButton (const SpriteSpec& spec, Face face)
 }
 
 // Square keys: a light brushed-aluminium cap for the dark gear and arrows.
-juce::Image drawKey (const SpriteSpec& spec, bool down)
+juce::Image drawKey (const ManifestEntry& entry, bool down)
 {
-    auto image = makeSheet (spec.w, spec.h);
-    auto body = juce::Rectangle<float> ((float) spec.w, (float) spec.h).reduced (1.8f);
+    auto image = makeSheet (entry.w, entry.h);
+    auto body = juce::Rectangle<float> ((float) entry.w, (float) entry.h).reduced (1.8f);
     const float corner = 3.4f;
 
     {
@@ -434,12 +434,12 @@ juce::Image drawKey (const SpriteSpec& spec, bool down)
 //==============================================================================
 // Fader: a machined slot whose middle is the same in every column (the
 // look-and-feel stretches it), and a black cap with a white index line.
-juce::Image drawFaderTrack (const SpriteSpec& spec)
+juce::Image drawFaderTrack (const ManifestEntry& entry)
 {
-    auto image = makeSheet (spec.w, spec.h);
+    auto image = makeSheet (entry.w, entry.h);
     SheetGraphics sg (image);
     auto& g = sg.g;
-    const auto w = (float) spec.w, h = (float) spec.h;
+    const auto w = (float) entry.w, h = (float) entry.h;
     const auto cy = h * 0.5f;
 
     // Recess milled into the plate.
@@ -462,16 +462,16 @@ juce::Image drawFaderTrack (const SpriteSpec& spec)
     return image;
 }
 
-juce::Image drawFaderCap (const SpriteSpec& spec)
+juce::Image drawFaderCap (const ManifestEntry& entry)
 {
-    auto image = makeSheet (spec.w, spec.h);
+    auto image = makeSheet (entry.w, entry.h);
     // The cap centres on the value position: 19 px from the left, 20 from the top.
     const auto body = juce::Rectangle<float> (19.0f - 10.0f, 20.0f - 15.0f, 20.0f, 30.0f);
     const float corner = 2.6f;
 
     juce::Path outline;
     outline.addRoundedRectangle (body, corner);
-    composite (image, shadowOf (outline, spec.w, spec.h, juce::Colour (0xc0000000), 2.2f), 0.0f, 2.0f);
+    composite (image, shadowOf (outline, entry.w, entry.h, juce::Colour (0xc0000000), 2.2f), 0.0f, 2.0f);
 
     // Body: black, slightly concave across its width, lit from above.
     paintRegion (image, body.expanded (0.5f), [&] (float x, float y)
@@ -514,10 +514,10 @@ juce::Image drawFaderCap (const SpriteSpec& spec)
 //==============================================================================
 // Bat-handle toggle: a chrome lever out of a hex nut, pointing up or down.
 // The light stays above, so the two positions are drawn, not mirrored.
-juce::Image drawBatToggle (const SpriteSpec& spec, bool up)
+juce::Image drawBatToggle (const ManifestEntry& entry, bool up)
 {
-    auto image = makeSheet (spec.w, spec.h);
-    const juce::Point<float> c ((float) spec.w * 0.5f, (float) spec.h * 0.5f);
+    auto image = makeSheet (entry.w, entry.h);
+    const juce::Point<float> c ((float) entry.w * 0.5f, (float) entry.h * 0.5f);
     const float dir = up ? -1.0f : 1.0f;
     const float leverLength = 15.5f, ballR = 3.3f;
     const juce::Point<float> tip (c.x, c.y + dir * leverLength);
@@ -534,8 +534,8 @@ juce::Image drawBatToggle (const SpriteSpec& spec, bool up)
 
     juce::Path washer;
     washer.addEllipse (c.x - washerR, c.y - washerR, washerR * 2.0f, washerR * 2.0f);
-    composite (image, shadowOf (washer, spec.w, spec.h, juce::Colour (0xb0000000), 1.2f), 0.3f, 1.0f);
-    composite (image, shadowOf (lever, spec.w, spec.h, juce::Colour (0x80000000), 1.5f), 1.8f, up ? 3.2f : 2.2f);
+    composite (image, shadowOf (washer, entry.w, entry.h, juce::Colour (0xb0000000), 1.2f), 0.3f, 1.0f);
+    composite (image, shadowOf (lever, entry.w, entry.h, juce::Colour (0x80000000), 1.5f), 1.8f, up ? 3.2f : 2.2f);
 
     // Knurled washer, chamfered hex nut, threaded bushing.
     shadeRegion (image, { c.x - washerR - 0.5f, c.y - washerR - 0.5f, washerR * 2.0f + 1.0f, washerR * 2.0f + 1.0f }, [&] (float x, float y)
@@ -620,8 +620,8 @@ void addControlSprites (DrawerTable& t)
     for (auto colour : { "amber", "green", "red" })
     {
         const juce::String word (colour);
-        t["led." + word + ".on"] = [word] (const SpriteSpec& s) { return drawLed (s, word, true); };
-        t["led." + word + ".off"] = [word] (const SpriteSpec& s) { return drawLed (s, word, false); };
+        t["led." + word + ".on"] = [word] (const ManifestEntry& s) { return drawLed (s, word, true); };
+        t["led." + word + ".off"] = [word] (const ManifestEntry& s) { return drawLed (s, word, false); };
     }
 
     const std::pair<const char*, Face> faces[] { { "off", Face::off }, { "on", Face::on }, { "down", Face::down } };
@@ -629,17 +629,17 @@ void addControlSprites (DrawerTable& t)
     for (auto& [word, face] : faces)
     {
         const auto f = face;
-        t[juce::String ("button.lit.") + word] = [f] (const SpriteSpec& s) { return drawLitButton (s, f); };
-        t[juce::String ("button.selector.") + word] = [f] (const SpriteSpec& s) { return drawSelectorButton (s, f); };
-        t[juce::String ("button.selector.wide.") + word] = [f] (const SpriteSpec& s) { return drawSelectorButton (s, f); };
+        t[juce::String ("button.lit.") + word] = [f] (const ManifestEntry& s) { return drawLitButton (s, f); };
+        t[juce::String ("button.selector.") + word] = [f] (const ManifestEntry& s) { return drawSelectorButton (s, f); };
+        t[juce::String ("button.selector.wide.") + word] = [f] (const ManifestEntry& s) { return drawSelectorButton (s, f); };
     }
 
-    t["button.key.off"] = [] (const SpriteSpec& s) { return drawKey (s, false); };
-    t["button.key.down"] = [] (const SpriteSpec& s) { return drawKey (s, true); };
+    t["button.key.off"] = [] (const ManifestEntry& s) { return drawKey (s, false); };
+    t["button.key.down"] = [] (const ManifestEntry& s) { return drawKey (s, true); };
     t["fader.track"] = drawFaderTrack;
     t["fader.cap"] = drawFaderCap;
-    t["toggle.bat.up"] = [] (const SpriteSpec& s) { return drawBatToggle (s, true); };
-    t["toggle.bat.down"] = [] (const SpriteSpec& s) { return drawBatToggle (s, false); };
+    t["toggle.bat.up"] = [] (const ManifestEntry& s) { return drawBatToggle (s, true); };
+    t["toggle.bat.down"] = [] (const ManifestEntry& s) { return drawBatToggle (s, false); };
     t["knob.72.strip"] = drawKnobStrip;
     t["knob.80.strip"] = drawKnobStrip;
 }

@@ -24,10 +24,10 @@ juce::Point<float> onScale (float degrees, float radius)
 
 //==============================================================================
 // Housing: a black bezel with a bright inner lip around the face window.
-juce::Image drawVuHousing (const SpriteSpec& spec)
+juce::Image drawVuHousing (const ManifestEntry& entry)
 {
-    auto image = makeSheet (spec.w, spec.h);
-    const auto outer = juce::Rectangle<float> ((float) spec.w, (float) spec.h);
+    auto image = makeSheet (entry.w, entry.h);
+    const auto outer = juce::Rectangle<float> ((float) entry.w, (float) entry.h);
     drawPlate (image, outer.reduced (0.3f), 5.0f, blackAnodised (301u));
 
     SheetGraphics sg (image);
@@ -52,10 +52,10 @@ juce::Image drawVuHousing (const SpriteSpec& spec)
 
 // Face: warm cream card, lit from behind, with the scale of the meter's own
 // curve so that the needle points at the printed values.
-juce::Image drawVuFace (const SpriteSpec& spec, bool limiter)
+juce::Image drawVuFace (const ManifestEntry& entry, bool limiter)
 {
-    auto image = makeSheet (spec.w, spec.h);
-    const auto w = (float) spec.w, h = (float) spec.h;
+    auto image = makeSheet (entry.w, entry.h);
+    const auto w = (float) entry.w, h = (float) entry.h;
     const auto pivot = needlePivot - faceWindow.getPosition();
 
     paintRegion (image, { 0.0f, 0.0f, w, h }, [&] (float x, float y)
@@ -152,9 +152,9 @@ juce::Image drawVuFace (const SpriteSpec& spec, bool limiter)
 
 // Glass: nearly clear, with a soft reflection across the top and a bright
 // edge where the pane meets the bezel.
-void drawGlassSheen (juce::Image& image, const SpriteSpec& spec)
+void drawGlassSheen (juce::Image& image, const ManifestEntry& entry)
 {
-    const auto w = (float) spec.w, h = (float) spec.h;
+    const auto w = (float) entry.w, h = (float) entry.h;
 
     shadeRegion (image, { 0.0f, 0.0f, w, h }, [&] (float x, float y)
     {
@@ -172,20 +172,20 @@ void drawGlassSheen (juce::Image& image, const SpriteSpec& spec)
     }, 2);
 }
 
-juce::Image drawVuGlass (const SpriteSpec& spec)
+juce::Image drawVuGlass (const ManifestEntry& entry)
 {
-    auto image = makeSheet (spec.w, spec.h);
-    drawGlassSheen (image, spec);
+    auto image = makeSheet (entry.w, entry.h);
+    drawGlassSheen (image, entry);
     return image;
 }
 
 //==============================================================================
 // Scope bezel: black frame around a dark tube face that glows faintly in
 // its middle, as an idle phosphor screen does.
-juce::Image drawScopeBezel (const SpriteSpec& spec)
+juce::Image drawScopeBezel (const ManifestEntry& entry)
 {
-    auto image = makeSheet (spec.w, spec.h);
-    const auto outer = juce::Rectangle<float> ((float) spec.w, (float) spec.h);
+    auto image = makeSheet (entry.w, entry.h);
+    const auto outer = juce::Rectangle<float> ((float) entry.w, (float) entry.h);
     const auto screen = juce::Rectangle<float> (5.0f, 5.0f, 160.0f, 85.0f);
     drawPlate (image, outer.reduced (0.3f), 5.0f, blackAnodised (401u));
 
@@ -213,9 +213,9 @@ juce::Image drawScopeBezel (const SpriteSpec& spec)
 // the trace like those of a real tube.
 const juce::Colour graticule (0xffffd9a8);
 
-juce::Image drawScopeGlass (const SpriteSpec& spec, bool imager)
+juce::Image drawScopeGlass (const ManifestEntry& entry, bool imager)
 {
-    auto image = makeSheet (spec.w, spec.h);
+    auto image = makeSheet (entry.w, entry.h);
 
     {
         SheetGraphics sg (image);
@@ -290,7 +290,7 @@ juce::Image drawScopeGlass (const SpriteSpec& spec, bool imager)
         }
     }
 
-    drawGlassSheen (image, spec);
+    drawGlassSheen (image, entry);
     return image;
 }
 } // namespace
@@ -298,11 +298,11 @@ juce::Image drawScopeGlass (const SpriteSpec& spec, bool imager)
 void addDisplaySprites (DrawerTable& t)
 {
     t["vu.housing"] = drawVuHousing;
-    t["vu.face.gr"] = [] (const SpriteSpec& s) { return drawVuFace (s, false); };
-    t["vu.face.limiter"] = [] (const SpriteSpec& s) { return drawVuFace (s, true); };
+    t["vu.face.gr"] = [] (const ManifestEntry& s) { return drawVuFace (s, false); };
+    t["vu.face.limiter"] = [] (const ManifestEntry& s) { return drawVuFace (s, true); };
     t["vu.glass"] = drawVuGlass;
     t["scope.bezel"] = drawScopeBezel;
-    t["scope.glass.imager"] = [] (const SpriteSpec& s) { return drawScopeGlass (s, true); };
-    t["scope.glass.wave"] = [] (const SpriteSpec& s) { return drawScopeGlass (s, false); };
+    t["scope.glass.imager"] = [] (const ManifestEntry& s) { return drawScopeGlass (s, true); };
+    t["scope.glass.wave"] = [] (const ManifestEntry& s) { return drawScopeGlass (s, false); };
 }
 } // namespace gen

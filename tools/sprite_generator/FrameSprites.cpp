@@ -51,10 +51,10 @@ void drawCheek (juce::Image& image, juce::Rectangle<float> area, bool left, juce
     }, 1);
 }
 
-juce::Image drawFrame (const SpriteSpec& spec)
+juce::Image drawFrame (const ManifestEntry& entry)
 {
-    auto image = makeSheet (spec.w, spec.h);
-    const auto W = (float) spec.w, H = (float) spec.h;
+    auto image = makeSheet (entry.w, entry.h);
+    const auto W = (float) entry.w, H = (float) entry.h;
 
     // Chassis between the cheeks: black anodised, brushed across.
     auto chassis = blackAnodised (501u);
@@ -121,18 +121,18 @@ juce::Image drawFrame (const SpriteSpec& spec)
 
 //==============================================================================
 // Output column: the master section's plate, a shade darker than the modules.
-juce::Image drawOutputFaceplate (const SpriteSpec& spec)
+juce::Image drawOutputFaceplate (const ManifestEntry& entry)
 {
-    auto image = makeSheet (spec.w, spec.h);
+    auto image = makeSheet (entry.w, entry.h);
     const auto finish = blackAnodised (701u);
-    drawPlate (image, { 0.0f, 0.0f, (float) spec.w, (float) spec.h }, 2.5f, finish);
+    drawPlate (image, { 0.0f, 0.0f, (float) entry.w, (float) entry.h }, 2.5f, finish);
 
     SheetGraphics sg (image);
     auto& g = sg.g;
     const auto origin = layout::outputFaceplate.toFloat();
     auto local = [origin] (juce::Rectangle<int> r) { return r.toFloat() - origin; };
 
-    drawEngravedLine (g, { 8.0f, 37.0f }, { (float) spec.w - 8.0f, 37.0f }, false);
+    drawEngravedLine (g, { 8.0f, 37.0f }, { (float) entry.w - 8.0f, 37.0f }, false);
     drawRecess (g, local (layout::limiterMeter).expanded (1.5f, 2.5f), 5.0f, false);
     drawEngravedRoundedRect (g, local (layout::volMatchButton).getUnion (local (layout::limiterButton)).expanded (5.0f, 5.0f), 4.0f, false);
 
@@ -140,25 +140,25 @@ juce::Image drawOutputFaceplate (const SpriteSpec& spec)
     for (int i = 0; i < 2; ++i)
     {
         auto y = (float) (layout::outputCaption (i).getBottom() + 8) - origin.y;
-        drawEngravedLine (g, { 24.0f, y }, { (float) spec.w - 24.0f, y }, false, 0.7f);
+        drawEngravedLine (g, { 24.0f, y }, { (float) entry.w - 24.0f, y }, false, 0.7f);
     }
 
-    drawScrew (g, { (float) spec.w * 0.5f, 5.6f }, 2.8f, 0.8f);
-    drawScrew (g, { (float) spec.w * 0.5f, 594.4f }, 2.8f, 0.1f);
+    drawScrew (g, { (float) entry.w * 0.5f, 5.6f }, 2.8f, 0.8f);
+    drawScrew (g, { (float) entry.w * 0.5f, 594.4f }, 2.8f, 0.1f);
     return image;
 }
 
 //==============================================================================
 // The character strip: a long black plate under the rack, on a soft shadow,
 // divided into the switch section and the three fader sections.
-juce::Image drawFyxStrip (const SpriteSpec& spec)
+juce::Image drawFyxStrip (const ManifestEntry& entry)
 {
-    auto image = makeSheet (spec.w, spec.h);
-    const auto plate = juce::Rectangle<float> ((float) -spec.x, (float) -spec.y, (float) layout::stripW, (float) layout::stripH);
+    auto image = makeSheet (entry.w, entry.h);
+    const auto plate = juce::Rectangle<float> ((float) -entry.x, (float) -entry.y, (float) layout::stripW, (float) layout::stripH);
 
     juce::Path outline;
     outline.addRoundedRectangle (plate, 3.0f);
-    composite (image, shadowOf (outline, spec.w, spec.h, juce::Colour (0xc0000000), 3.0f), 0.0f, 2.5f);
+    composite (image, shadowOf (outline, entry.w, entry.h, juce::Colour (0xc0000000), 3.0f), 0.0f, 2.5f);
 
     auto finish = blackAnodised (801u);
     finish.verticalBrushing = false;
@@ -166,14 +166,14 @@ juce::Image drawFyxStrip (const SpriteSpec& spec)
 
     SheetGraphics sg (image);
     auto& g = sg.g;
-    auto toSprite = [&spec] (float editorX) { return editorX - (float) layout::strip.x - (float) spec.x; };
+    auto toSprite = [&entry] (float editorX) { return editorX - (float) layout::strip.x - (float) entry.x; };
 
     // Section rules in the gaps between the switch and the three faders.
     for (auto editorX : { 296.0f, 598.0f, 908.0f })
         drawEngravedLine (g, { toSprite (editorX), plate.getY() + 7.0f }, { toSprite (editorX), plate.getBottom() - 7.0f }, false);
 
     // Seat of the badge.
-    auto badge = juce::Rectangle<float> (toSprite ((float) layout::badge.x), (float) (layout::badge.y - layout::strip.y - spec.y), 86.0f, 34.0f);
+    auto badge = juce::Rectangle<float> (toSprite ((float) layout::badge.x), (float) (layout::badge.y - layout::strip.y - entry.y), 86.0f, 34.0f);
     drawRecess (g, badge.reduced (0.5f), 7.0f, false);
 
     quantise (image, 2);
@@ -182,10 +182,10 @@ juce::Image drawFyxStrip (const SpriteSpec& spec)
 
 // The character stage's badge: chrome rim, smoked glass field and the
 // lettering behind it, lit green while the stage runs.
-juce::Image drawFyxBadge (const SpriteSpec& spec, bool lit)
+juce::Image drawFyxBadge (const ManifestEntry& entry, bool lit)
 {
-    auto image = makeSheet (spec.w, spec.h);
-    const auto body = juce::Rectangle<float> ((float) spec.w, (float) spec.h).reduced (1.0f);
+    auto image = makeSheet (entry.w, entry.h);
+    const auto body = juce::Rectangle<float> ((float) entry.w, (float) entry.h).reduced (1.0f);
     const auto field = body.reduced (2.6f);
 
     StrokeText letters;
@@ -222,7 +222,7 @@ juce::Image drawFyxBadge (const SpriteSpec& spec, bool lit)
     if (lit)
     {
         // Glow first, then the bright letters over it.
-        auto halo = shadowOf (glyphs, spec.w, spec.h, juce::Colour (0xff35ff6a), 3.2f);
+        auto halo = shadowOf (glyphs, entry.w, entry.h, juce::Colour (0xff35ff6a), 3.2f);
         juce::Path fieldPath;
         fieldPath.addRoundedRectangle (field, 5.0f);
         maskToPath (halo, fieldPath);
@@ -257,7 +257,7 @@ void addFrameSprites (DrawerTable& t)
     t["frame.cheeks"] = drawFrame;
     t["output.faceplate"] = drawOutputFaceplate;
     t["fyx.strip"] = drawFyxStrip;
-    t["fyx.badge.on"] = [] (const SpriteSpec& s) { return drawFyxBadge (s, true); };
-    t["fyx.badge.off"] = [] (const SpriteSpec& s) { return drawFyxBadge (s, false); };
+    t["fyx.badge.on"] = [] (const ManifestEntry& s) { return drawFyxBadge (s, true); };
+    t["fyx.badge.off"] = [] (const ManifestEntry& s) { return drawFyxBadge (s, false); };
 }
 } // namespace gen

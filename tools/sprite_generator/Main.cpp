@@ -16,24 +16,24 @@
 
 namespace
 {
-juce::Array<gen::SpriteSpec> readManifest (const juce::File& file)
+juce::Array<gen::ManifestEntry> readManifest (const juce::File& file)
 {
-    juce::Array<gen::SpriteSpec> specs;
+    juce::Array<gen::ManifestEntry> entries;
     auto root = juce::JSON::parse (file.loadFileAsString());
 
     if (auto* assets = root["assets"].getArray())
         for (auto& a : *assets)
-            specs.add ({ a["name"].toString(), a["file"].toString(), (int) a["x"], (int) a["y"],
+            entries.add ({ a["name"].toString(), a["file"].toString(), (int) a["x"], (int) a["y"],
                          (int) a["w"], (int) a["h"], juce::jmax (1, (int) a["frames"]) });
 
-    return specs;
+    return entries;
 }
 // A look at a sheet as a user would see it: a few frames side by side over a
 // dark and a light plate, at the sheet's resolution.
-void writeDebugView (const gen::SpriteSpec& spec, const juce::Image& image, const juce::File& file)
+void writeDebugView (const gen::ManifestEntry& entry, const juce::Image& image, const juce::File& file)
 {
-    const int shown = juce::jmin (spec.frames, 6);
-    const int fw = 2 * spec.w, fh = 2 * spec.h, pad = 8;
+    const int shown = juce::jmin (entry.frames, 6);
+    const int fw = 2 * entry.w, fh = 2 * entry.h, pad = 8;
     juce::Image view (juce::Image::ARGB, (fw + pad) * shown + pad, fh * 2 + 3 * pad, true);
     juce::Graphics g (view);
     g.setColour (juce::Colour (0xff1d1d1f));
@@ -44,7 +44,7 @@ void writeDebugView (const gen::SpriteSpec& spec, const juce::Image& image, cons
     for (int row = 0; row < 2; ++row)
         for (int i = 0; i < shown; ++i)
         {
-            const int f = shown > 1 ? i * (spec.frames - 1) / (shown - 1) : 0;
+            const int f = shown > 1 ? i * (entry.frames - 1) / (shown - 1) : 0;
             auto frame = image.getClippedImage ({ 0, f * fh, fw, fh });
             g.drawImageAt (frame, pad + i * (fw + pad), pad + row * (fh + pad));
         }
@@ -64,10 +64,10 @@ int main (int argc, char** argv)
     const auto cwd = juce::File::getCurrentWorkingDirectory();
     const auto assetsDir = cwd.getChildFile (argv[1]);
     const auto previewFile = cwd.getChildFile (argv[2]);
-    const auto specs = readManifest (assetsDir.getChildFile ("manifest.json"));
+    const auto entries = readManifest (assetsDir.getChildFile ("manifest.json"));
     const juce::String filter = argc > 3 ? argv[3] : "";
 
-    if (specs.isEmpty())
+    if (entries.isEmpty())
     {
         std::cerr << "no assets in " << assetsDir.getFullPathName() << "/manifest.json\n";
         return 1;
@@ -82,30 +82,30 @@ int main (int argc, char** argv)
     gen::SheetSet sheets;
     juce::int64 totalBytes = 0;
 
-    for (auto& spec : specs)
+    for (auto& entry : entries)
     {
-        if (filter.isNotEmpty() && ! spec.name.contains (filter))
+        if (filter.isNotEmpty() && ! entry.name.contains (filter))
             continue;
 
-        auto drawer = drawers.find (spec.name);
+        auto drawer = drawers.find (entry.name);
 
         if (drawer == drawers.end())
         {
-            std::cerr << "no drawing for " << spec.name << "\n";
+            std::cerr << "no drawing for " << entry.name << "\n";
             return 1;
         }
 
-        auto image = drawer->second (spec);
+        auto image = drawer->second (entry);
         gen::tidyTransparent (image);
 
-        if (image.getWidth() != 2 * spec.w || image.getHeight() != 2 * spec.h * spec.frames)
+        if (image.getWidth() != 2 * entry.w || image.getHeight() != 2 * entry.h * entry.frames)
         {
-            std::cerr << spec.name << ": drawn " << image.getWidth() << " x " << image.getHeight() << ", manifest wants "
-                      << 2 * spec.w << " x " << 2 * spec.h * spec.frames << "\n";
+            std::cerr << entry.name << ": drawn " << image.getWidth() << " x " << image.getHeight() << ", manifest wants "
+                      << 2 * entry.w << " x " << 2 * entry.h * entry.frames << "\n";
             return 1;
         }
 
-        auto file = assetsDir.getChildFile (spec.file);
+        auto file = assetsDir.getChildFile (entry.file);
 
         if (! gen::writeRgbaPng (image, file))
         {
@@ -114,12 +114,12 @@ int main (int argc, char** argv)
         }
 
         totalBytes += file.getSize();
-        std::cout << spec.file << "  " << image.getWidth() << " x " << image.getHeight() << "  "
+        std::cout << entry.file << "  " << image.getWidth() << " x " << image.getHeight() << "  "
                   << file.getSize() / 1024 << " KiB\n";
-        sheets[spec.name] = { spec, image };
+        sheets[entry.name] = { entry, image };
 
         if (auto* debugDir = std::getenv ("SPRITE_DEBUG_DIR"))
-            writeDebugView (spec, image, juce::File (debugDir).getChildFile (spec.name + ".png"));
+            writeDebugView (entry, image, juce::File (debugDir).getChildFile (entry.name + ".png"));
     }
 
     std::cout << "total " << totalBytes / 1024 << " KiB in " << (int) sheets.size() << " sheets\n";

@@ -32,9 +32,9 @@ juce::Rectangle<float> grilleArea (Module module)
 
 // The engraved groupings around the controls each module carries. Positions
 // follow the panel layouts, so that nothing engraved runs under a control.
-juce::Image drawFaceplate (const SpriteSpec& spec, Module module)
+juce::Image drawFaceplate (const ManifestEntry& entry, Module module)
 {
-    auto image = makeSheet (spec.w, spec.h);
+    auto image = makeSheet (entry.w, entry.h);
     const bool light = module == Module::opto;
     const auto finish = light ? lightAnodised (31u) : darkAnodised (11u + (juce::uint32) module);
 
@@ -87,25 +87,25 @@ juce::Image drawFaceplate (const SpriteSpec& spec, Module module)
 }
 
 // The soft shadow a panel throws on the rack while it is lifted out of it.
-juce::Image drawLiftedShadow (const SpriteSpec& spec)
+juce::Image drawLiftedShadow (const ManifestEntry& entry)
 {
-    auto image = makeSheet (spec.w, spec.h);
-    const auto panel = fullPanel.translated ((float) -spec.x, (float) -spec.y);
+    auto image = makeSheet (entry.w, entry.h);
+    const auto panel = fullPanel.translated ((float) -entry.x, (float) -entry.y);
 
     juce::Path far, near;
     far.addRoundedRectangle (panel.translated (2.0f, 11.0f), 8.0f);
     near.addRoundedRectangle (panel.translated (0.5f, 3.0f).reduced (1.0f), 4.0f);
-    composite (image, shadowOf (far, spec.w, spec.h, juce::Colour (0xb0000000), 9.0f));
-    composite (image, shadowOf (near, spec.w, spec.h, juce::Colour (0x60000000), 3.0f));
+    composite (image, shadowOf (far, entry.w, entry.h, juce::Colour (0xb0000000), 9.0f));
+    composite (image, shadowOf (near, entry.w, entry.h, juce::Colour (0x60000000), 3.0f));
     quantise (image, 2);
     return image;
 }
 
 // A rack slot with its module pulled out: rails, the threaded inserts the
 // panel screws into, card guides and the connector at the back.
-juce::Image drawEmptySlot (const SpriteSpec& spec)
+juce::Image drawEmptySlot (const ManifestEntry& entry)
 {
-    auto image = makeSheet (spec.w, spec.h);
+    auto image = makeSheet (entry.w, entry.h);
 
     // Back of the enclosure, deep in shadow.
     paintRegion (image, fullPanel, [] (float x, float y)
@@ -188,7 +188,7 @@ void addPanelSprites (DrawerTable& t)
     for (auto& [prefix, module] : modules)
     {
         const auto m = module;
-        t[juce::String (prefix) + ".faceplate"] = [m] (const SpriteSpec& s) { return drawFaceplate (s, m); };
+        t[juce::String (prefix) + ".faceplate"] = [m] (const ManifestEntry& s) { return drawFaceplate (s, m); };
         t[juce::String (prefix) + ".shadow.lifted"] = drawLiftedShadow;
     }
 

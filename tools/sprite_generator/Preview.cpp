@@ -22,7 +22,7 @@ struct Canvas
     const SheetSet& sheets;
     bool unplugged = false; // lifted out of the rack: lamps, displays and meters off
 
-    const std::pair<SpriteSpec, juce::Image>* find (const juce::String& name) const
+    const std::pair<ManifestEntry, juce::Image>* find (const juce::String& name) const
     {
         auto it = sheets.find (name);
         return it == sheets.end() ? nullptr : &it->second;
@@ -36,11 +36,11 @@ struct Canvas
         if (s == nullptr)
             return;
 
-        auto& [spec, image] = *s;
-        auto frameH = image.getHeight() / spec.frames;
+        auto& [entry, image] = *s;
+        auto frameH = image.getHeight() / entry.frames;
         g.setOpacity (1.0f);
-        auto clip = image.getClippedImage ({ 0, juce::jlimit (0, spec.frames - 1, frame) * frameH, image.getWidth(), frameH });
-        g.drawImage (clip, { x + (float) spec.x * scale, y + (float) spec.y * scale, (float) spec.w * scale, (float) spec.h * scale },
+        auto clip = image.getClippedImage ({ 0, juce::jlimit (0, entry.frames - 1, frame) * frameH, image.getWidth(), frameH });
+        g.drawImage (clip, { x + (float) entry.x * scale, y + (float) entry.y * scale, (float) entry.w * scale, (float) entry.h * scale },
                      juce::RectanglePlacement::stretchToFit);
     }
 };

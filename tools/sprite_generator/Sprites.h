@@ -8,13 +8,13 @@
 namespace gen
 {
 // One manifest entry: the sheet must be 2w x (2h x frames) pixels.
-struct SpriteSpec
+struct ManifestEntry
 {
     juce::String name, file;
     int x = 0, y = 0, w = 0, h = 0, frames = 1;
 };
 
-using SpriteDrawer = std::function<juce::Image (const SpriteSpec&)>;
+using SpriteDrawer = std::function<juce::Image (const ManifestEntry&)>;
 using DrawerTable = std::map<juce::String, SpriteDrawer>;
 
 void addControlSprites (DrawerTable&); // knobs, fader, buttons, keys, LEDs, bat toggles
@@ -23,7 +23,7 @@ void addPanelSprites (DrawerTable&);   // module faceplates, lifted shadows, emp
 void addFrameSprites (DrawerTable&);   // window frame, output faceplate, character strip and badge
 
 // The sheets by asset name, as drawn.
-using SheetSet = std::map<juce::String, std::pair<SpriteSpec, juce::Image>>;
+using SheetSet = std::map<juce::String, std::pair<ManifestEntry, juce::Image>>;
 
 // The whole window composed from the sheets at the editor's positions, with
 // stand-ins for what the code draws on top (texts, ticks, needles, traces).
