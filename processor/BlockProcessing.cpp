@@ -1,11 +1,10 @@
 #include "processor/RuzaRezeProcessor.h"
+#include "processor/Decibels.h"
 
 #include <cmath>
 
 namespace
 {
-    constexpr float decibelToGain = 0.115129255f;
-
     void replaceNonFiniteSamples (juce::AudioBuffer<float>& buffer) noexcept
     {
         for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
@@ -68,7 +67,7 @@ void RuzaRezeProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
         routingRampGains.resize ((size_t) (4 * N), 1.0f);
     }
 
-    const float inputGain = std::exp (param (Param::input) * decibelToGain);
+    const float inputGain = gainFromDecibels (param (Param::input));
 
     for (int c = 0; c < numChannels; ++c)
         mainBus.applyGain (c, 0, N, inputGain);

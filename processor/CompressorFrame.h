@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "processor/RuzaRezeProcessor.h"
+#include "processor/Decibels.h"
 #include "processor/StagePaths.h"
 
 // What the FET and the opto stage share: the high-passed key (own input or
@@ -22,7 +23,6 @@
 namespace compressor
 {
     constexpr double keyFilterQ = 0.7071067811865476;
-    constexpr float decibelToGain = 0.115129255f;
 
     enum StereoMode { leftRight = 0, midSide = 1, midOnly = 2, sideOnly = 3 };
 

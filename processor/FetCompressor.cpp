@@ -20,7 +20,7 @@ namespace
         compressor::DetectorResult linked (float level) noexcept
         {
             fetGainComputer (envelopeDb[0], level);
-            return { std::exp (envelopeDb[0] * compressor::decibelToGain), envelopeDb[0] };
+            return { gainFromDecibels (envelopeDb[0]), envelopeDb[0] };
         }
 
         float compressLinked (float x, float gain) const noexcept { return x * gIO * gain; }
@@ -28,13 +28,13 @@ namespace
         compressor::DetectorResult mid (float level) noexcept
         {
             fetGainComputer (envelopeDb[0], level);
-            return { gIO * std::exp (envelopeDb[0] * compressor::decibelToGain), envelopeDb[0] };
+            return { gIO * gainFromDecibels (envelopeDb[0]), envelopeDb[0] };
         }
 
         compressor::DetectorResult side (float level) noexcept
         {
             fetGainComputer (envelopeDb[1], level);
-            return { gIO * std::exp (envelopeDb[1] * compressor::decibelToGain), envelopeDb[1] };
+            return { gIO * gainFromDecibels (envelopeDb[1]), envelopeDb[1] };
         }
 
         // The unused envelope restarts from zero when its half comes back.
@@ -60,8 +60,8 @@ void RuzaRezeProcessor::processFet (juce::AudioBuffer<float>& buffer)
     if (! frame.begin (buffer.getNumSamples()))
         return;
 
-    const float gIn = std::exp (param (Param::fetInput) * compressor::decibelToGain);
-    const float gOut = std::exp (param (Param::fetOutput) * compressor::decibelToGain);
+    const float gIn = gainFromDecibels (param (Param::fetInput));
+    const float gOut = gainFromDecibels (param (Param::fetOutput));
     const float fs = (float) oversampledRate;
     const float attack = fetCoefficient (fetAttackSeconds (param (Param::fetAttack)), fs);
     const float release = fetCoefficient (fetReleaseSeconds (param (Param::fetRelease)), fs);

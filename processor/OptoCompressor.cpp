@@ -18,7 +18,7 @@ namespace
         compressor::DetectorResult run (OptoDetector& d, float level) const noexcept
         {
             const float reduction = runOptoDetector (d, level, thresholdDb);
-            return { std::exp ((reduction + makeupDb) * compressor::decibelToGain), reduction };
+            return { gainFromDecibels (reduction + makeupDb), reduction };
         }
 
         compressor::DetectorResult linked (float level) noexcept { return run (detectors[0], level); }

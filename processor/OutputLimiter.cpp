@@ -1,4 +1,5 @@
 #include "processor/OutputLimiter.h"
+#include "processor/Decibels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -226,7 +227,7 @@ float OutputLimiter::process (float* const* x, int numChannels, int numSamples, 
                               float limitCeilingDb) noexcept
 {
     const bool on = limitOnRaw > 0.5f;
-    const float threshold = std::exp (limitCeilingDb * 0.115129255f) * limiterCeilingMargin;
+    const float threshold = gainFromDecibels (limitCeilingDb) * limiterCeilingMargin;
 
     if (! on && wasOn)
         resetGainState();

@@ -1,4 +1,5 @@
 #include "processor/RuzaRezeProcessor.h"
+#include "processor/Decibels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +7,6 @@
 namespace
 {
     constexpr int maxRampLength = 4194304;
-    constexpr float decibelToGain = 0.115129255f;
 
     // A ramp of the given length in seconds at the rate; never below one sample.
     int rampLengthFor (double rate, double milliseconds) noexcept
@@ -90,7 +90,7 @@ void RuzaRezeProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     volumeMatch.wasOn = volumeMatchOn;
     volumeMatch.fade = volumeMatchOn ? 1.0f : 0.0f;
     volumeMatch.lastSignature = computeParameterSignature();
-    volumeMatch.outputGain = std::exp (param (Param::output) * decibelToGain);
+    volumeMatch.outputGain = gainFromDecibels (param (Param::output));
 }
 
 void RuzaRezeProcessor::updateFilterCoefficients()

@@ -1,4 +1,5 @@
 #include "processor/VolumeMatch.h"
+#include "processor/Decibels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -62,7 +63,7 @@ void processVolumeMatchOutput (VolumeMatchState& s, float* const* channels, int 
     const float c = std::exp (-m / (block.oversampledRate * V::fadeSeconds));
     s.fade += ((block.on ? 1.0f : 0.0f) - s.fade) * (1.0f - c);
 
-    const float total = std::exp (block.outputDb * 0.115129255f) * ((s.matchGain - 1.0f) * s.fade + 1.0f);
+    const float total = gainFromDecibels (block.outputDb) * ((s.matchGain - 1.0f) * s.fade + 1.0f);
     const float start = s.outputGain;
     const float step = (total - start) / m;
 
