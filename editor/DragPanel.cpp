@@ -3,6 +3,7 @@
 #include "editor/PanelParts.h"
 #include "rack_ui/RackFonts.h"
 #include "rack_ui/SliderLooks.h"
+#include "rack_ui/SpriteDrawing.h"
 
 #include <cmath>
 
@@ -23,21 +24,6 @@ namespace
 
         juce::Component& component;
     };
-
-    juce::Rectangle<float> unionWithShadow (juce::Rectangle<float> panel, juce::Rectangle<float> shadow)
-    {
-        if (shadow.getWidth() <= 0.0f || shadow.getHeight() <= 0.0f)
-            return panel;
-
-        if (panel.getWidth() <= 0.0f || panel.getHeight() <= 0.0f)
-            return shadow;
-
-        const auto left = juce::jmin (shadow.getX(), 0.0f);
-        const auto top = juce::jmin (shadow.getY(), 0.0f);
-        return { left, top,
-                 juce::jmax (shadow.getRight(), panel.getWidth()) - left,
-                 juce::jmax (shadow.getBottom(), panel.getHeight()) - top };
-    }
 }
 
 DragPanel::DragPanel (const juce::String& panelIdToUse, const juce::String& titleToUse,
@@ -47,7 +33,7 @@ DragPanel::DragPanel (const juce::String& panelIdToUse, const juce::String& titl
     : lookAndFeels (looks),
       assets (assetsToUse),
       assetPrefix (std::move (assetPrefixToUse)),
-      faceplateIndex (assets.store->manifest.indexOf (assetPrefix + ".faceplate")),
+      faceplateIndex (kit::resolveSprite (assets, assetPrefix + ".faceplate")),
       bypassButton (juce::String()),
       panelId (panelIdToUse),
       title (titleToUse)
@@ -64,7 +50,7 @@ DragPanel::~DragPanel() = default;
 
 juce::Colour DragPanel::getAccentColour() const
 {
-    return juce::Colour (0xffffc800);
+    return kit::amber;
 }
 
 //==============================================================================
@@ -198,7 +184,7 @@ DragPanel::DragImage DragPanel::createDragImage (juce::Point<int> grabPoint, flo
     if (shadowEntry != nullptr)
         shadowArea = { (float) shadowEntry->x, (float) shadowEntry->y, (float) shadowEntry->w, (float) shadowEntry->h };
 
-    const auto content = shadowEntry != nullptr ? unionWithShadow (panelArea, shadowArea) : panelArea;
+    const auto content = panelArea.getUnion (shadowArea);
     const auto enclosing = content.transformedBy (lift).getSmallestIntegerContainer();
     const juce::Rectangle<int> area (enclosing.getX() - 1, enclosing.getY() - 1,
                                      juce::jmax (0, enclosing.getWidth() + 2), juce::jmax (0, enclosing.getHeight() + 2));
@@ -250,17 +236,7 @@ DragPanel::DragImage DragPanel::createDragImage (juce::Point<int> grabPoint, flo
 void DragPanel::setupPanelKnob (juce::Slider& knob, juce::Label& caption, const juce::String& captionText,
                                 const juce::String& suffix, double doubleClickValue, int decimals)
 {
-    knob.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
-    knob.setLookAndFeel (lookAndFeels.knob);
-    knob.setColour (juce::Slider::rotarySliderOutlineColourId, getAccentColour());
-    knob.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 62, 18);
-    knob.setDoubleClickReturnValue (true, doubleClickValue);
-
-    if (suffix.isNotEmpty())
-        knob.setTextValueSuffix (suffix);
-
-    knob.setNumDecimalPlacesToDisplay (decimals);
-    addAndMakeVisible (knob);
+    setupRotaryKnob (*this, knob, lookAndFeels.knob, getAccentColour(), suffix, doubleClickValue, decimals);
     styleCaptionLabel (caption, captionText);
 }
 

@@ -1,11 +1,12 @@
 #include "editor/RuzaRezeEditor.h"
 
+#include "editor/RackSlots.h"
 #include "rack_ui/RackFonts.h"
+#include "rack_ui/SpriteDrawing.h"
 
 namespace
 {
     const juce::Colour backgroundFill (0xff0c0c0c);
-    const juce::Colour amber (0xffffc800);
     const juce::Colour titleWhite (0xffece9e1);
     const juce::Colour versionGrey (0xffb4b4b4);
     const juce::Colour descriptionWhite (0xfff5f5f5);
@@ -40,7 +41,7 @@ namespace
 
 void RuzaRezeEditor::paint (juce::Graphics& g)
 {
-    const float s = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const float s = kit::physicalScale (g);
 
     if (getWidth() >= 1 && getHeight() >= 1
         && (background.isNull() || std::abs (clampScale (s) - backgroundScale) > 0.001f))
@@ -52,7 +53,7 @@ void RuzaRezeEditor::paint (juce::Graphics& g)
         g.fillAll (backgroundFill);
 
     if (juce::isPositiveAndBelow (dragSourceSlot, ModuleIds::count))
-        assets.drawAsset (g, emptySlotAsset, { (float) (68 + 198 * dragSourceSlot), 68.0f }, 1.0f);
+        assets.drawAsset (g, emptySlotAsset, rackSlots::bounds (dragSourceSlot).getPosition().toFloat(), 1.0f);
 }
 
 void RuzaRezeEditor::renderBackground (float physicalScale)
@@ -71,14 +72,13 @@ void RuzaRezeEditor::renderBackground (float physicalScale)
                                                   (float) pixelHeight / (float) height));
     g.fillAll (backgroundFill);
 
-    const auto& manifest = assets.store->manifest;
-    assets.drawAsset (g, manifest.indexOf ("frame.cheeks"), { 0.0f, 0.0f }, 1.0f);
-    assets.drawAsset (g, manifest.indexOf ("output.faceplate"), { 1058.0f, 68.0f }, 1.0f);
-    assets.drawAsset (g, manifest.indexOf ("fyx.strip"), { 68.0f, 697.0f }, 1.0f);
+    assets.drawAsset (g, kit::resolveSprite (assets, "frame.cheeks"), { 0.0f, 0.0f }, 1.0f);
+    assets.drawAsset (g, kit::resolveSprite (assets, "output.faceplate"), { 1058.0f, 68.0f }, 1.0f);
+    assets.drawAsset (g, kit::resolveSprite (assets, "fyx.strip"), { 68.0f, 697.0f }, 1.0f);
 
     const auto header = headerTitleArea.toFloat();
 
-    g.setColour (amber);
+    g.setColour (kit::amber);
     g.setFont (makeRackFont (9.5f, 1.0f, 0.55f));
     g.drawText ("FYXALUME", header.withHeight (11.0f), juce::Justification::centredLeft, false);
 
@@ -86,7 +86,7 @@ void RuzaRezeEditor::renderBackground (float physicalScale)
     g.setFont (makeRackFont (29.0f, 1.18f, 0.03f));
     g.drawText ("CORVANE", header.withTrimmedTop (11.0f).withHeight (30.0f), juce::Justification::centredLeft, false);
 
-    g.setColour (amber);
+    g.setColour (kit::amber);
     g.setFont (makeRackFont (12.5f, 1.2f, 0.16f));
     g.drawText ("OUTPUT", juce::Rectangle<float> (1070.0f, 80.0f, 130.0f, 16.0f), juce::Justification::centredLeft,
                 false);
@@ -96,9 +96,8 @@ void RuzaRezeEditor::paintOverChildren (juce::Graphics& g)
 {
     if (dragSourceSlot >= 0 && hoveredSlot >= 0)
     {
-        g.setColour (amber.withAlpha (0.45f));
-        g.drawRoundedRectangle (juce::Rectangle<float> ((float) (70 + 198 * hoveredSlot), 70.0f, 186.0f, 596.0f),
-                                4.0f, 2.0f);
+        g.setColour (kit::amber.withAlpha (0.45f));
+        g.drawRoundedRectangle (rackSlots::highlightArea (hoveredSlot).reduced (4).toFloat(), 4.0f, 2.0f);
     }
 
     if (overlayMode == OverlayMode::about)
@@ -111,7 +110,7 @@ void RuzaRezeEditor::drawAboutPage (juce::Graphics& g)
 
     auto area = getLocalBounds();
 
-    g.setColour (amber);
+    g.setColour (kit::amber);
     g.setFont (juce::Font (32.0f, juce::Font::bold));
     g.drawFittedText ("Corvane", area.removeFromTop (60).withY (15), juce::Justification::centred, 1);
 
@@ -129,7 +128,7 @@ void RuzaRezeEditor::drawAboutPage (juce::Graphics& g)
 
     area.removeFromTop (12);
 
-    g.setColour (amber);
+    g.setColour (kit::amber);
     g.setFont (juce::Font (16.0f, juce::Font::bold));
     g.drawFittedText ("The \"Fyx!\" Modes", area.removeFromTop (24), juce::Justification::centred, 1);
 

@@ -1,13 +1,6 @@
 #include "editor/RuzaRezeEditor.h"
 
-namespace
-{
-    juce::Rectangle<int> slotBounds (int slot) { return { 68 + 198 * slot, 68, 190, 600 }; }
-    juce::Rectangle<int> highlightArea (int slot) { return { 66 + 198 * slot, 66, 194, 604 }; }
-
-    // Only x counts: the rack's slots are full height.
-    int slotUnder (int x) { return juce::jlimit (0, ModuleIds::count - 1, (x - 64) / 198); }
-}
+#include "editor/RackSlots.h"
 
 void RuzaRezeEditor::applyRoutingFromParameter()
 {
@@ -28,7 +21,7 @@ void RuzaRezeEditor::layoutRackSlots()
 {
     for (int i = 0; i < slotOrder.size(); ++i)
     {
-        slotOrder[i]->setBounds (slotBounds (i));
+        slotOrder[i]->setBounds (rackSlots::bounds (i));
         slotOrder[i]->setSlotNumber (i + 1);
     }
 }
@@ -89,12 +82,12 @@ void RuzaRezeEditor::setHoveredSlot (int slot)
         return;
 
     if (hoveredSlot >= 0)
-        repaint (highlightArea (hoveredSlot));
+        repaint (rackSlots::highlightArea (hoveredSlot));
 
     hoveredSlot = slot;
 
     if (hoveredSlot >= 0)
-        repaint (highlightArea (hoveredSlot));
+        repaint (rackSlots::highlightArea (hoveredSlot));
 }
 
 bool RuzaRezeEditor::isInterestedInDragSource (const SourceDetails& details)
@@ -122,7 +115,7 @@ void RuzaRezeEditor::dragOperationStarted (const SourceDetails& details)
 
     dragSourceSlot = slot;
     panel->setVisible (false);
-    repaint (slotBounds (slot));
+    repaint (rackSlots::bounds (slot));
     setDragModuleIndex (moduleIdOf (panel));
 }
 
@@ -133,7 +126,7 @@ void RuzaRezeEditor::dragOperationEnded (const SourceDetails&)
 
 void RuzaRezeEditor::itemDragMove (const SourceDetails& details)
 {
-    setHoveredSlot (dragSourceSlot < 0 ? -1 : slotUnder (details.localPosition.x));
+    setHoveredSlot (dragSourceSlot < 0 ? -1 : rackSlots::under (details.localPosition.x));
 }
 
 void RuzaRezeEditor::itemDragExit (const SourceDetails&)
@@ -143,13 +136,7 @@ void RuzaRezeEditor::itemDragExit (const SourceDetails&)
 
 void RuzaRezeEditor::clearHighlight()
 {
-    if (hoveredSlot != -1)
-    {
-        if (hoveredSlot >= 0)
-            repaint (highlightArea (hoveredSlot));
-
-        hoveredSlot = -1;
-    }
+    setHoveredSlot (-1);
 }
 
 void RuzaRezeEditor::itemDropped (const SourceDetails& details)
@@ -166,9 +153,9 @@ void RuzaRezeEditor::itemDropped (const SourceDetails& details)
         return;
     }
 
-    const int target = slotUnder (details.localPosition.x);
+    const int target = rackSlots::under (details.localPosition.x);
     const auto grab = panel->getDragStartPosition();
-    const juce::Rectangle<int> start (details.localPosition.x - grab.x, details.localPosition.y - grab.y, 190, 600);
+    const auto start = rackSlots::bounds (0).withPosition (details.localPosition - grab);
     const int source = dragSourceSlot;
     dragSourceSlot = -1;
 

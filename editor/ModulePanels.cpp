@@ -1,6 +1,7 @@
 #include "editor/ModulePanels.h"
 
 #include "editor/PanelParts.h"
+#include "processor/RoutingCodec.h"
 
 namespace
 {
@@ -37,7 +38,7 @@ namespace
 //==============================================================================
 SaturationPanel::SaturationPanel (juce::AudioProcessorValueTreeState& state, const PanelLookAndFeels& looks,
                                   const ui::AssetRef& assetRef)
-    : DragPanel ("SAT_PANEL", "SATURATION", state, looks, "SAT_BYPASS", assetRef, "sat"),
+    : DragPanel (modulePanelIds[ModuleIds::saturation], "SATURATION", state, looks, "SAT_BYPASS", assetRef, "sat"),
       apvts (state),
       waveScope (assetRef)
 {
@@ -81,7 +82,7 @@ void SaturationPanel::resized()
 //==============================================================================
 FETPanel::FETPanel (juce::AudioProcessorValueTreeState& state, const PanelLookAndFeels& looks,
                     const ui::AssetRef& assetRef)
-    : DragPanel ("FET_PANEL", "FET COMP", state, looks, "FET_BYPASS", assetRef, "fet"),
+    : DragPanel (modulePanelIds[ModuleIds::fet], "FET COMP", state, looks, "FET_BYPASS", assetRef, "fet"),
       apvts (state),
       vuMeter (assetRef, "vu.face.gr"),
       ratioButtons { juce::TextButton ("4:1"), juce::TextButton ("8:1"), juce::TextButton ("12:1"),
@@ -146,7 +147,7 @@ void FETPanel::resized()
 //==============================================================================
 OptoPanel::OptoPanel (juce::AudioProcessorValueTreeState& state, const PanelLookAndFeels& looks,
                       const ui::AssetRef& assetRef)
-    : DragPanel ("OPTO_PANEL", "OPTO COMP", state, looks, "OPTO_BYPASS", assetRef, "opto"),
+    : DragPanel (modulePanelIds[ModuleIds::opto], "OPTO COMP", state, looks, "OPTO_BYPASS", assetRef, "opto"),
       vuMeter (assetRef, "vu.face.gr"),
       stereoSelector (state, "OPTO_STEREO", looks.ratioButton, juce::Colour (0xff1a1a1a))
 {

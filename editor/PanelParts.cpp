@@ -2,15 +2,32 @@
 
 #include "rack_ui/RackFonts.h"
 
-void styleCaption (juce::Component& parent, juce::Label& label, const juce::String& text, juce::Colour colour)
+void styleCaption (juce::Component& parent, juce::Label& label, const juce::String& text, juce::Colour colour,
+                   juce::Justification justification, float fontHeight)
 {
     label.setText (text, juce::dontSendNotification);
-    label.setJustificationType (juce::Justification::centred);
+    label.setJustificationType (justification);
     label.setColour (juce::Label::textColourId, colour);
-    label.setFont (makeRackFont (10.0f, 1.0f, 0.18f));
+    label.setFont (makeRackFont (fontHeight, 1.0f, 0.18f));
     label.setBorderSize (juce::BorderSize<int> (0));
     label.setInterceptsMouseClicks (false, false);
     parent.addAndMakeVisible (label);
+}
+
+void setupRotaryKnob (juce::Component& parent, juce::Slider& knob, juce::LookAndFeel* look, juce::Colour accent,
+                      const juce::String& suffix, double doubleClickValue, int decimals)
+{
+    knob.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+    knob.setLookAndFeel (look);
+    knob.setColour (juce::Slider::rotarySliderOutlineColourId, accent);
+    knob.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 62, 18);
+    knob.setDoubleClickReturnValue (true, doubleClickValue);
+
+    if (suffix.isNotEmpty())
+        knob.setTextValueSuffix (suffix);
+
+    knob.setNumDecimalPlacesToDisplay (decimals);
+    parent.addAndMakeVisible (knob);
 }
 
 void setupSelectorButton (juce::Component& parent, juce::TextButton& button, juce::LookAndFeel* look,

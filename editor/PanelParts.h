@@ -7,9 +7,15 @@
 
 // Small pieces the module panels and the stereo selector share.
 
-// A caption under a control: centred rack face, no border, transparent to the
-// mouse.
-void styleCaption (juce::Component& parent, juce::Label& label, const juce::String& text, juce::Colour colour);
+// A caption under a control: rack face, no border, transparent to the mouse
+// (so a click on one reaches the panel or window underneath).
+void styleCaption (juce::Component& parent, juce::Label& label, const juce::String& text, juce::Colour colour,
+                   juce::Justification justification = juce::Justification::centred, float fontHeight = 10.0f);
+
+// A rotary knob with its value box below; a double-click or an Alt-click
+// returns it to doubleClickValue.
+void setupRotaryKnob (juce::Component& parent, juce::Slider& knob, juce::LookAndFeel* look, juce::Colour accent,
+                      const juce::String& suffix, double doubleClickValue, int decimals);
 
 // The panels' selector groups: text buttons that toggle on a click, one of a
 // group lit. A click lights the clicked one and darkens the rest at once; the

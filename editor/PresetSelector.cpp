@@ -46,21 +46,17 @@ void PresetSelector::refreshModifiedState()
     repaint();
 }
 
-// Both keys wrap around the ten presets.
+// Both keys wrap around the presets.
 void PresetSelector::step (int delta)
 {
-    const auto next = (processor.currentPresetIndex.load() + delta) % 10;
-    processor.currentPresetIndex.exchange (next);
-    processor.applyFactoryPreset (next);
+    processor.setCurrentPreset ((processor.currentPresetIndex.load() + delta) % processor.getNumPresets());
     refreshModifiedState();
 }
 
 juce::String PresetSelector::getDisplayText() const
 {
     juce::String text ("PRESET  ");
-
-    if (shownPresetIndex >= 0 && shownPresetIndex < 10)
-        text << processor.getPresetName (shownPresetIndex).toUpperCase();
+    text << processor.getPresetName (shownPresetIndex).toUpperCase();
 
     if (modified)
         text << " *";
@@ -126,8 +122,7 @@ void PresetSelector::handleMenuResult (int result)
     if (result < 1)
         return;
 
-    if (result <= 10)
-        processor.setCurrentPreset (result - 1);
+    processor.setCurrentPreset (result - 1);
 
     refreshModifiedState();
 }

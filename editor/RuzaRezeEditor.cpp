@@ -1,16 +1,12 @@
 #include "editor/RuzaRezeEditor.h"
 
-#include "rack_ui/RackFonts.h"
-
-namespace
-{
-    const juce::Colour amber (0xffffc800);
-}
+#include "editor/PanelParts.h"
+#include "rack_ui/SpriteDrawing.h"
 
 RuzaRezeEditor::RuzaRezeEditor (RuzaRezeProcessor& owner)
     : juce::AudioProcessorEditor (owner),
       processorRef (owner),
-      emptySlotAsset (assets.store->manifest.indexOf ("frame.slot.empty")),
+      emptySlotAsset (kit::resolveSprite (assets, "frame.slot.empty")),
       knobLook (assets),
       ledAmberLook (assets, false, "amber"),
       ledAmberInvertedLook (assets, true, "amber"),
@@ -25,9 +21,9 @@ RuzaRezeEditor::RuzaRezeEditor (RuzaRezeProcessor& owner)
       saturationPanel (owner.apvts, panelLooks, assets),
       fetPanel (owner.apvts, panelLooks, assets),
       optoPanel (owner.apvts, panelLooks, assets),
-      preWidthPanel ("PRE_WIDTH_PANEL", owner.apvts, panelLooks, "WIDTH", "PRE_WIDTH_HPF", "PRE_WIDTH_BYPASS",
+      preWidthPanel (modulePanelIds[ModuleIds::preWidth], owner.apvts, panelLooks, "WIDTH", "PRE_WIDTH_HPF", "PRE_WIDTH_BYPASS",
                      "PRE_WIDTH_SC_LISTEN", assets),
-      postWidthPanel ("POST_WIDTH_PANEL", owner.apvts, panelLooks, "FINAL_WIDTH", "POST_WIDTH_HPF",
+      postWidthPanel (modulePanelIds[ModuleIds::postWidth], owner.apvts, panelLooks, "FINAL_WIDTH", "POST_WIDTH_HPF",
                       "POST_WIDTH_BYPASS", "POST_WIDTH_SC_LISTEN", assets),
       presetSelector (owner, assets),
       limiterMeter (assets, "vu.face.limiter"),
@@ -145,19 +141,8 @@ void RuzaRezeEditor::showCharacterLook (bool on)
 void RuzaRezeEditor::setupKnob (juce::Slider& slider, juce::Label& caption, const juce::String& text,
                                 float defaultValue, const juce::String& suffix, int decimals)
 {
-    slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
-    slider.setLookAndFeel (&knobLook);
-    slider.setColour (juce::Slider::rotarySliderOutlineColourId, amber);
-    slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 62, 18);
-    slider.setDoubleClickReturnValue (true, defaultValue, juce::ModifierKeys::altModifier);
-
-    if (suffix.isNotEmpty())
-        slider.setTextValueSuffix (suffix);
-
-    slider.setNumDecimalPlacesToDisplay (juce::jmax (0, decimals));
-    addAndMakeVisible (slider);
-
-    setupCaption (caption, text, juce::Justification::centred, 10.0f);
+    setupRotaryKnob (*this, slider, &knobLook, kit::amber, suffix, defaultValue, decimals);
+    styleCaption (*this, caption, text, kit::amber);
 }
 
 void RuzaRezeEditor::setupCharacterSlider (juce::Slider& slider, juce::Label& caption, const juce::String& text)
@@ -170,21 +155,7 @@ void RuzaRezeEditor::setupCharacterSlider (juce::Slider& slider, juce::Label& ca
     slider.setNumDecimalPlacesToDisplay (0);
     addAndMakeVisible (slider);
 
-    setupCaption (caption, text, juce::Justification::centredLeft, 11.5f);
-}
-
-// Captions let clicks through to the editor, so a click on one closes the
-// about page.
-void RuzaRezeEditor::setupCaption (juce::Label& caption, const juce::String& text,
-                                   juce::Justification justification, float fontHeight)
-{
-    caption.setText (text, juce::dontSendNotification);
-    caption.setJustificationType (justification);
-    caption.setColour (juce::Label::textColourId, amber);
-    caption.setFont (makeRackFont (fontHeight, 1.0f, 0.18f));
-    caption.setBorderSize ({ 0, 0, 0, 0 });
-    caption.setInterceptsMouseClicks (false, false);
-    addAndMakeVisible (caption);
+    styleCaption (*this, caption, text, kit::amber, juce::Justification::centredLeft, 11.5f);
 }
 
 void RuzaRezeEditor::resized()

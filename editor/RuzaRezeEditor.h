@@ -59,8 +59,6 @@ private:
     void setupKnob (juce::Slider& slider, juce::Label& caption, const juce::String& text, float defaultValue,
                     const juce::String& suffix, int decimals);
     void setupCharacterSlider (juce::Slider& slider, juce::Label& caption, const juce::String& text);
-    void setupCaption (juce::Label& caption, const juce::String& text, juce::Justification justification,
-                       float fontHeight);
 
     void showVolMatchLook (bool on);
     void showLimiterLook (bool on);
