@@ -13,7 +13,8 @@ namespace ui
         }
 
         // juce::var truncates a double with a plain cast, which is undefined
-        // beyond the int range; such a value saturates here instead.
+        // beyond the int range, and wraps a 64-bit integer; such a value
+        // saturates here instead.
         int readInt (const juce::var& object, const juce::Identifier& key, int fallback)
         {
             if (! object.hasProperty (key))
@@ -33,6 +34,10 @@ namespace ui
 
                 return static_cast<int> (d);
             }
+
+            if (value.isInt64())
+                return (int) juce::jlimit ((juce::int64) std::numeric_limits<int>::min(),
+                                           (juce::int64) std::numeric_limits<int>::max(), (juce::int64) value);
 
             return static_cast<int> (value);
         }

@@ -99,6 +99,7 @@ TEST (AssetManifest, AssetFieldsTakeTheirDefaultsAndRules)
         { R"({ "name": "n", "file": "f.png", "w": null, "h": 5 })",   { "n", "f.png", "module", 0, 0, 0, 5, 1 } },
         { R"({ "name": 5, "file": "f.png", "w": "12", "h": "7.8" })", { "5", "f.png", "module", 0, 0, 12, 7, 1 } },
         { R"({ "name": "n", "file": "f.png", "w": 1e12, "x": -1e12 })", { "n", "f.png", "module", -biggest - 1, 0, biggest, 0, 1 } },
+        { R"({ "name": "n", "file": "f.png", "w": 4294967297, "x": -4294967297 })", { "n", "f.png", "module", -biggest - 1, 0, biggest, 0, 1 } },
         { R"({ "name": "n", "file": "f.png", "version": 3, "scale": 2, "extra": [1] })", { "n", "f.png", "module", 0, 0, 0, 0, 1 } },
     };
 
