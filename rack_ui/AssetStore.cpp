@@ -1,6 +1,7 @@
 #include "rack_ui/AssetStore.h"
 
 #include "rack_ui/EmbeddedResources.h"
+#include "rack_ui/SpriteDrawing.h"
 
 #include <cmath>
 
@@ -101,20 +102,14 @@ namespace ui
         if (entry == nullptr)
             return;
 
-        const auto c = g.getInternalContext().getPhysicalPixelScaleFactor();
+        const auto c = kit::physicalScale (g);
         const auto image = store->getImage (index, c * scale);
 
         if (image.isNull())
             return;
 
-        auto x = position.x + (float) entry->x * scale;
-        auto y = position.y + (float) entry->y * scale;
-
-        if (c > 0.0f)
-        {
-            x = std::round (x * c) / c;
-            y = std::round (y * c) / c;
-        }
+        const auto x = kit::snapToDevicePixel (position.x + (float) entry->x * scale, c);
+        const auto y = kit::snapToDevicePixel (position.y + (float) entry->y * scale, c);
 
         g.drawImage (image, { x, y, (float) entry->w * scale, (float) entry->h * scale },
                      juce::RectanglePlacement::stretchToFit);

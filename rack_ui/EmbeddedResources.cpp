@@ -1,7 +1,5 @@
 #include "rack_ui/EmbeddedResources.h"
 
-#include <cstring>
-
 namespace EmbeddedResources
 {
     const char* find (const char* identifier, int& size) noexcept
@@ -20,14 +18,7 @@ namespace EmbeddedResources
     const char* sourceFileName (const char* identifier) noexcept
     {
         // The generated lookup hands a null name to strcmp.
-        if (identifier == nullptr)
-            return nullptr;
-
-        for (int i = 0; i < count; ++i)
-            if (std::strcmp (identifiers[i], identifier) == 0)
-                return sourceFileNames[i];
-
-        return nullptr;
+        return identifier != nullptr ? getNamedResourceOriginalFilename (identifier) : nullptr;
     }
 }
 
@@ -37,12 +28,8 @@ namespace
     const char* findByFileName (const juce::String& fileName, int& size)
     {
         for (int i = 0; i < EmbeddedResources::count; ++i)
-        {
-            const auto* id = EmbeddedResources::identifiers[i];
-
-            if (fileName == juce::String::fromUTF8 (EmbeddedResources::sourceFileName (id)))
-                return EmbeddedResources::find (id, size);
-        }
+            if (fileName == juce::String::fromUTF8 (EmbeddedResources::sourceFileNames[i]))
+                return EmbeddedResources::find (EmbeddedResources::identifiers[i], size);
 
         size = 0;
         return nullptr;

@@ -6,7 +6,6 @@
 
 namespace
 {
-    constexpr float litThreshold = 1.0f / 255.0f;
     constexpr float invSqrt2 = 0.70710677f;
 
     // Small enough to be silence; a NaN counts as small too.
@@ -93,7 +92,7 @@ void PhosphorImager::tick (double dt, bool repaintAllowed)
         s.markerBrightness *= (float) std::pow (2.0, dt / -0.15);
 
     // Once dark, the marker glides home unseen.
-    if (s.markerBrightness < litThreshold)
+    if (s.markerBrightness < phosphorLitThreshold)
     {
         s.markerBrightness = 0.0f;
         s.marker.target = 0.0;
@@ -101,8 +100,8 @@ void PhosphorImager::tick (double dt, bool repaintAllowed)
 
     s.marker.advance (dt);
 
-    const bool visible = s.renderer.mainGrid.peak >= litThreshold
-                      || s.renderer.secondGrid.peak >= litThreshold
+    const bool visible = s.renderer.mainGrid.peak >= phosphorLitThreshold
+                      || s.renderer.secondGrid.peak >= phosphorLitThreshold
                       || s.markerBrightness > 0.0f;
 
     // One more repaint after going dark clears the screen, then nothing.
@@ -131,7 +130,7 @@ void PhosphorImager::paint (juce::Graphics& g)
     if (! unplugged)
     {
         juce::Graphics::ScopedSaveState saved (g);
-        g.reduceClipRegion (juce::Rectangle<float> (5.0f * s, 5.0f * s, 160.0f * s, 85.0f * s).getSmallestIntegerContainer());
+        g.reduceClipRegion (phosphorWindowArea (s).getSmallestIntegerContainer());
         scope.renderer.draw (g, s);
 
         if (scope.markerBrightness > 0.0f)

@@ -6,7 +6,6 @@
 
 namespace
 {
-    constexpr float litThreshold = 1.0f / 255.0f;
     constexpr int curveSize = 1025;
 
     // Energy to light, tabulated on a square-root index so low energies get
@@ -68,7 +67,7 @@ void PhosphorGrid::decay (double dt) noexcept
     peak *= f;
 
     // Once the brightest cell cannot light a pixel, the whole grid is dark.
-    if (peak < litThreshold)
+    if (peak < phosphorLitThreshold)
     {
         std::fill (cells.begin(), cells.end(), 0.0f);
         peak = 0.0f;
@@ -160,7 +159,7 @@ void PhosphorRenderer::draw (juce::Graphics& g, float s)
         return;
 
     g.setImageResamplingQuality (juce::Graphics::mediumResamplingQuality);
-    g.drawImage (image, juce::Rectangle<float> (5.0f * s, 5.0f * s, 160.0f * s, 85.0f * s),
+    g.drawImage (image, phosphorWindowArea (s),
                  juce::RectanglePlacement::stretchToFit);
 }
 
@@ -208,8 +207,8 @@ void PhosphorRenderer::blur (const float* src, float* dst) noexcept
 void PhosphorRenderer::renderImage()
 {
     dirty = false;
-    const bool mainLit = mainGrid.peak >= litThreshold;
-    const bool secondLit = hasSecondTrace && secondGrid.peak >= litThreshold;
+    const bool mainLit = mainGrid.peak >= phosphorLitThreshold;
+    const bool secondLit = hasSecondTrace && secondGrid.peak >= phosphorLitThreshold;
 
     if (! mainLit && ! secondLit)
     {

@@ -5,6 +5,15 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+// Below one step of an 8-bit channel a trace or marker is dark.
+inline constexpr float phosphorLitThreshold = 1.0f / 255.0f;
+
+// The scope's 160 x 85 window inside its bezel, at physical scale s.
+inline juce::Rectangle<float> phosphorWindowArea (float s) noexcept
+{
+    return { 5.0f * s, 5.0f * s, 160.0f * s, 85.0f * s };
+}
+
 // A grid of light energy: samples deposit into it, it fades by half every
 // 60 ms. Cells are row-major, index y * width + x.
 struct PhosphorGrid

@@ -6,7 +6,6 @@
 
 namespace
 {
-    constexpr float litThreshold = 1.0f / 255.0f;
     constexpr int sweepPoints = 256;
 }
 
@@ -133,7 +132,7 @@ void PhosphorWaveScope::tick (double dt, bool repaintAllowed)
 {
     auto& s = scope;
     s.renderer.mainGrid.decay (dt);
-    const bool visible = s.renderer.mainGrid.peak >= litThreshold;
+    const bool visible = s.renderer.mainGrid.peak >= phosphorLitThreshold;
 
     if (repaintAllowed && (visible || s.wasVisible))
     {
