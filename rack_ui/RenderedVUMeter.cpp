@@ -27,25 +27,6 @@ namespace
     }
 }
 
-float vuDbToAngle (float db)
-{
-    if (! std::isfinite (db))
-        return -45.0f;
-
-    static constexpr float marksDb[] { -20.0f, -10.0f, -7.0f, -5.0f, -3.0f, -2.0f, -1.0f, 0.0f, 1.0f, 2.0f, 3.0f };
-    static constexpr float marksDeg[] { -45.0f, -30.0f, -20.0f, -11.0f, 0.0f, 7.0f, 15.0f, 23.0f, 30.0f, 36.0f, 42.0f };
-
-    const auto v = juce::jlimit (-20.0f, 3.0f, db);
-    int upper = 1;
-
-    // A mark belongs to the segment that ends on it.
-    while (upper < 10 && marksDb[upper] < v)
-        ++upper;
-
-    const auto lower = upper - 1;
-    return marksDeg[lower] + (v - marksDb[lower]) / (marksDb[upper] - marksDb[lower]) * (marksDeg[upper] - marksDeg[lower]);
-}
-
 RenderedVUMeter::RenderedVUMeter (const ui::AssetRef& assetsToUse, const juce::String& faceName)
     : assets (&assetsToUse),
       housingIndex (kit::resolveSprite (assetsToUse, "vu.housing")),

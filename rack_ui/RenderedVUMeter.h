@@ -2,14 +2,12 @@
 
 #include "rack_ui/AssetStore.h"
 #include "rack_ui/NeedleBallistics.h"
+#include "rack_ui/VuScale.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <initializer_list>
 
-// The meter's scale: degrees from straight up (clockwise positive) for a level
-// in dB, linear between the printed marks; -45 for anything not finite.
-float vuDbToAngle (float db);
 
 // The rack's gain-reduction needle meter. The housing, face and glass are
 // rendered once per size and scale; each paint draws the needle and its hood

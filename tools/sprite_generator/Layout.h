@@ -1,5 +1,7 @@
 #pragma once
 
+#include "rack_ui/VuScale.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 // Where the editor puts things, in window pixels of the fixed 1280 x 760
@@ -50,16 +52,5 @@ const juce::Point<float> needlePivot { 84.9f, 119.75f };
 constexpr float needleRadius = 91.8f;
 const juce::Rectangle<float> vuFaceWindow { 9.0f, 9.0f, 152.0f, 77.0f };
 
-inline float vuDegrees (float db)
-{
-    static const float dbs[] { -20, -10, -7, -5, -3, -2, -1, 0, 1, 2, 3 };
-    static const float degs[] { -45, -30, -20, -11, 0, 7, 15, 23, 30, 36, 42 };
-    db = juce::jlimit (-20.0f, 3.0f, db);
-
-    for (int i = 1; i < 11; ++i)
-        if (db <= dbs[i])
-            return degs[i - 1] + (db - dbs[i - 1]) / (dbs[i] - dbs[i - 1]) * (degs[i] - degs[i - 1]);
-
-    return degs[10];
-}
+inline float vuDegrees (float db) { return vuDbToAngle (db); }
 } // namespace gen::layout
