@@ -1,5 +1,6 @@
 #include "editor/RuzaRezeEditor.h"
 
+#include "editor/PanelParts.h"
 #include "editor/RackSlots.h"
 
 void RuzaRezeEditor::applyRoutingFromParameter()
@@ -171,8 +172,7 @@ void RuzaRezeEditor::itemDropped (const SourceDetails& details)
         appliedRoutingIndex = currentRoutingIndex();
 
         // Written after appliedRoutingIndex, so the timer sees no outside change.
-        auto* routing = processorRef.apvts.getParameter ("ROUTING_STATE");
-        routing->setValueNotifyingHost (routing->convertTo0to1 ((float) appliedRoutingIndex));
+        writeIndex (processorRef.apvts, "ROUTING_STATE", appliedRoutingIndex);
     }
 
     setDragModuleIndex (ModuleIds::none);

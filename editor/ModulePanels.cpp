@@ -16,23 +16,6 @@ namespace
     {
         return std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (state, id, button);
     }
-
-    std::unique_ptr<juce::ParameterAttachment> attachGroup (juce::AudioProcessorValueTreeState& state,
-                                                            const juce::String& id, std::function<void (float)> select)
-    {
-        auto* parameter = state.getParameter (id);
-        jassert (parameter != nullptr);
-        auto attachment = std::make_unique<juce::ParameterAttachment> (*parameter, std::move (select));
-        attachment->sendInitialUpdate();
-        return attachment;
-    }
-
-    // Writes a list parameter's index from a click; no gesture, as for a switch.
-    void writeIndex (juce::AudioProcessorValueTreeState& state, const juce::String& id, int index)
-    {
-        if (auto* parameter = state.getParameter (id))
-            parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) index));
-    }
 }
 
 //==============================================================================
@@ -50,13 +33,11 @@ SaturationPanel::SaturationPanel (juce::AudioProcessorValueTreeState& state, con
 
     setupSelectorButton (*this, evenButton, lookAndFeels.ratioButton, [this] {
         selectOnly ({ &evenButton, &oddButton }, 0);
-        if (auto* parameter = apvts.getParameter ("SAT_TYPE"))
-            parameter->setValueNotifyingHost (0.0f);
+        writeIndex (apvts, "SAT_TYPE", 0);
     });
     setupSelectorButton (*this, oddButton, lookAndFeels.ratioButton, [this] {
         selectOnly ({ &evenButton, &oddButton }, 1);
-        if (auto* parameter = apvts.getParameter ("SAT_TYPE"))
-            parameter->setValueNotifyingHost (1.0f);
+        writeIndex (apvts, "SAT_TYPE", 1);
     });
 
     // Anything not above 0.5, NaN included, reads as even.

@@ -47,6 +47,22 @@ void selectOnly (std::initializer_list<juce::Button*> group, int selected)
         button->setToggleState (k++ == selected, juce::dontSendNotification);
 }
 
+std::unique_ptr<juce::ParameterAttachment> attachGroup (juce::AudioProcessorValueTreeState& state,
+                                                        const juce::String& id, std::function<void (float)> select)
+{
+    auto* parameter = state.getParameter (id);
+    jassert (parameter != nullptr);
+    auto attachment = std::make_unique<juce::ParameterAttachment> (*parameter, std::move (select));
+    attachment->sendInitialUpdate();
+    return attachment;
+}
+
+void writeIndex (juce::AudioProcessorValueTreeState& state, const juce::String& id, int index)
+{
+    if (auto* parameter = state.getParameter (id))
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) index));
+}
+
 int selectedIndexFor (float value, int count)
 {
     return juce::jlimit (0, count - 1, juce::roundToInt (value));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -34,6 +35,13 @@ void selectOnly (ButtonArray& group, int selected)
     for (auto& button : group)
         button.setToggleState (k++ == selected, juce::dontSendNotification);
 }
+
+// Keeps a selector group in step with its parameter, from the current value on.
+std::unique_ptr<juce::ParameterAttachment> attachGroup (juce::AudioProcessorValueTreeState& state,
+                                                        const juce::String& id, std::function<void (float)> select);
+
+// Writes a list parameter's index from a click; no gesture, as for a switch.
+void writeIndex (juce::AudioProcessorValueTreeState& state, const juce::String& id, int index);
 
 // The button a list parameter's value lights: nearest index, kept in range.
 int selectedIndexFor (float value, int count);

@@ -38,9 +38,7 @@ StereoModeSelector::StereoModeSelector (juce::AudioProcessorValueTreeState& stat
 
     styleCaption (*this, caption, "STEREO", captionColour);
 
-    attachment = std::make_unique<juce::ParameterAttachment> (
-        *parameter, [this] (float v) { selectOnly (buttons, selectedIndexFor (v, 4)); });
-    attachment->sendInitialUpdate();
+    attachment = attachGroup (state, parameterId, [this] (float v) { selectOnly (buttons, selectedIndexFor (v, 4)); });
 }
 
 StereoModeSelector::~StereoModeSelector()
