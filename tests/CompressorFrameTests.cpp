@@ -36,9 +36,7 @@ namespace
 
     double fetSteadyGain (double amplitude)
     {
-        const double level = toDb (amplitude) + 6.0;
-        const double target = level > -10.0 ? (-10.0 - level) * (1.0 - 1.0 / 8.0) : 0.0;
-        return fromDb (6.0 - 4.0 + target);
+        return fromDb (6.0 - 4.0 + fetTargetDb (toDb (amplitude) + 6.0, 1));
     }
 
     void engageOpto (CompressorRig& rig)
@@ -51,9 +49,7 @@ namespace
 
     double optoSteadyGain (double amplitude)
     {
-        const double level = toDb (amplitude);
-        const double target = level > -20.0 ? (-20.0 - level) * 2.0 / 3.0 : 0.0;
-        return fromDb (3.0 + target);
+        return fromDb (3.0 + optoTargetDb (toDb (amplitude), 50.0));
     }
 
     class CompressorFrame : public ::testing::TestWithParam<FrameCase>
@@ -69,7 +65,7 @@ namespace
             auto b = halfRateStereo (rig.samples (0.2), loud);
             rig.process (b);
             const double g = GetParam().steadyGain (loud);
-            const double sign = b[0].size() % 2 == 1 ? 1.0 : -1.0;
+            const double sign = lastSign ((int) b[0].size());
             const double settled = b[0].back() * sign / loud;
             EXPECT_NEAR (settled, g, 2.0e-4 * g);
             EXPECT_LT (rig.published().load(), -3.0f);

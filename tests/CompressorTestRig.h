@@ -17,6 +17,25 @@ namespace compressortest
 
     enum class Stage { fet, opto };
 
+    // Sign of the last sample of an n-sample half-rate tone.
+    inline double lastSign (int n) { return (n - 1) % 2 == 0 ? 1.0 : -1.0; }
+
+    // The FET stage's ratio choices, in the order of its list.
+    inline constexpr double fetRatios[] { 4.0, 8.0, 12.0, 20.0, 100.0 };
+
+    // Reduction the FET curve asks for at a key level (after the input gain).
+    inline double fetTargetDb (double keyLevelDb, int ratioIndex)
+    {
+        return keyLevelDb > -10.0 ? (-10.0 - keyLevelDb) * (1.0 - 1.0 / fetRatios[ratioIndex]) : 0.0;
+    }
+
+    // Reduction the 3:1 opto curve asks for at a peak level, for a "Peak Reduction" setting.
+    inline double optoTargetDb (double levelDb, double peakReduction)
+    {
+        const double threshold = -40.0 * peakReduction / 100.0;
+        return levelDb > threshold ? (threshold - levelDb) * 2.0 / 3.0 : 0.0;
+    }
+
     // The ids of the switches and lists that both stages share.
     struct StageIds
     {
@@ -121,7 +140,7 @@ namespace compressortest
         const Channels key { signals::halfRateTone (n, keyLeft), signals::halfRateTone (n, keyRight) };
         rig.process (lr, 480, &key, sidechainChannels);
 
-        const double sign = (n - 1) % 2 == 0 ? 1.0 : -1.0;
+        const double sign = lastSign (n);
         const double left = lr[0].back() * sign;
         const double right = lr[1].back() * sign;
         return { (left + right) * 0.5, (left - right) * 0.5 };

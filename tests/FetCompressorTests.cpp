@@ -9,16 +9,6 @@ using signals::toDb;
 
 namespace
 {
-    constexpr double ratios[] { 4.0, 8.0, 12.0, 20.0, 100.0 };
-
-    // Reduction the static curve asks for at a key level (after the input gain).
-    double fetTargetDb (double keyLevelDb, int ratioIndex)
-    {
-        return keyLevelDb > -10.0 ? (-10.0 - keyLevelDb) * (1.0 - 1.0 / ratios[ratioIndex]) : 0.0;
-    }
-
-    double lastSign (int n) { return (n - 1) % 2 == 0 ? 1.0 : -1.0; }
-
     // Index of the first sample, from 'from' on, at which the envelope read off
     // the output of a half-rate tone has covered 63.2 % of the way from start to goal.
     int timeConstantSample (const Signal& in, const Signal& out, int from, double startDb, double goalDb)

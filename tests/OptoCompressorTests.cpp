@@ -11,15 +11,6 @@ namespace
 {
     constexpr float rate = 96000.0f;
 
-    // Reduction the 3:1 curve asks for at a peak level, for a "Peak Reduction" setting.
-    double optoTargetDb (double levelDb, double peakReduction)
-    {
-        const double threshold = -40.0 * peakReduction / 100.0;
-        return levelDb > threshold ? (threshold - levelDb) * 2.0 / 3.0 : 0.0;
-    }
-
-    double lastSign (int n) { return (n - 1) % 2 == 0 ? 1.0 : -1.0; }
-
     // A detector as preparation leaves it for an oversampled rate.
     OptoDetector restingOptoDetector (float oversampledRate)
     {
