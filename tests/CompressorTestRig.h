@@ -70,26 +70,14 @@ namespace compressortest
         // sidechain, when given, is handed over with the offset of each call.
         void process (Channels& signal, int blockSize = 480, const Channels* sidechain = nullptr, int sidechainChannels = 0)
         {
-            const int length = (int) signal[0].size();
-            float* channels[2] {};
-            int numChannels = 0;
-
-            for (auto& channel : signal)
-                if (numChannels < 2)
-                    channels[numChannels++] = channel.data();
-
-            for (int start = 0; start < length; start += blockSize)
-            {
-                const int n = std::min (blockSize, length - start);
-                juce::AudioBuffer<float> slice (channels, numChannels, start, n);
-
-                if (sidechain != nullptr && sidechainChannels > 0)
-                    access.setSidechainKey ((*sidechain)[0].data(), sidechain->back().data(), sidechainChannels, start);
-                else
-                    access.setSidechainKey (nullptr, nullptr, 0, 0);
-
-                processCall (slice);
-            }
+            signals::runInBlocks (
+                signal, blockSize, [this] (juce::AudioBuffer<float>& slice) { processCall (slice); },
+                [&] (int start) {
+                    if (sidechain != nullptr && sidechainChannels > 0)
+                        access.setSidechainKey ((*sidechain)[0].data(), sidechain->back().data(), sidechainChannels, start);
+                    else
+                        access.setSidechainKey (nullptr, nullptr, 0, 0);
+                });
         }
 
         void processCall (juce::AudioBuffer<float>& slice)
