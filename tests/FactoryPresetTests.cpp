@@ -90,15 +90,7 @@ namespace
         return it != preset.values.end() ? it->second : e.def;
     }
 
-    std::vector<float> allRawValues (RuzaRezeProcessor& proc)
-    {
-        std::vector<float> values;
-
-        for (const auto& e : expected::parameters)
-            values.push_back (rawValue (proc.apvts, e.id));
-
-        return values;
-    }
+    constexpr auto& allRawValues = testhelpers::rawValues<RuzaRezeProcessor>;
 
     // Records what a host hears through the processor's listener interface:
     // the wrappers turn these into begin/perform/end edit calls.

@@ -10,21 +10,12 @@
 using testhelpers::changeEveryParameter;
 using testhelpers::makeStateBlock;
 using testhelpers::rawValue;
+using testhelpers::rawValues;
 using testhelpers::saveState;
 using testhelpers::setParameter;
 
 namespace
 {
-    std::vector<float> rawValues (RuzaRezeProcessor& proc)
-    {
-        std::vector<float> values;
-
-        for (auto* p : proc.getParameters())
-            values.push_back (rawValue (proc.apvts, dynamic_cast<juce::RangedAudioParameter*> (p)->getParameterID()));
-
-        return values;
-    }
-
     juce::String paramsXml (const juce::String& rootAttributes, const juce::String& children)
     {
         return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Parameters " + rootAttributes + ">" + children

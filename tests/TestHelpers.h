@@ -2,6 +2,10 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <vector>
+
+#include "tests/ExpectedParameters.h"
+
 namespace testhelpers
 {
     // What the test main sets DISPLAY to when there is none: a name no X
@@ -35,6 +39,19 @@ namespace testhelpers
     inline float rawValue (juce::AudioProcessorValueTreeState& apvts, const juce::String& id)
     {
         return apvts.getRawParameterValue (id)->load();
+    }
+
+    // The raw value of every parameter, in the order of the expected table
+    // (which is also the order the host sees).
+    template <typename Processor>
+    std::vector<float> rawValues (Processor& proc)
+    {
+        std::vector<float> values;
+
+        for (const auto& e : expected::parameters)
+            values.push_back (rawValue (proc.apvts, e.id));
+
+        return values;
     }
 
     // Moves every parameter to a legal value away from its default.

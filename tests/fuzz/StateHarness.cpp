@@ -39,16 +39,6 @@ namespace
         }
     };
 
-    std::vector<float> rawValues (RuzaRezeProcessor& proc)
-    {
-        std::vector<float> values;
-
-        for (const auto& e : expected::parameters)
-            values.push_back (testhelpers::rawValue (proc.apvts, e.id));
-
-        return values;
-    }
-
     // What a restore, good or ignored, must leave: every value legal.
     std::string checkRestoredValues (RuzaRezeProcessor& proc)
     {
@@ -85,8 +75,8 @@ namespace
         RuzaRezeProcessor twice;
         twice.setStateInformation (second.getData(), (int) second.getSize());
 
-        const auto a = rawValues (once);
-        const auto b = rawValues (twice);
+        const auto a = testhelpers::rawValues (once);
+        const auto b = testhelpers::rawValues (twice);
 
         for (size_t i = 0; i < a.size(); ++i)
             if (a[i] != b[i])
