@@ -6,6 +6,7 @@
 #include "rack_ui/SliderLooks.h"
 #include "rack_ui/SwitchLooks.h"
 #include "tests/RenderRecorder.h"
+#include "tests/TestHelpers.h"
 
 #include <cstdlib>
 #include <functional>
@@ -23,10 +24,7 @@ namespace
         if (dir == nullptr)
             return;
 
-        const auto file = juce::File (dir).getChildFile (name + ".png");
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        juce::PNGImageFormat().writeImageToStream (image, out);
+        testhelpers::writePng (image, juce::File (dir).getChildFile (name + ".png"));
     }
 
     struct Board : juce::Component

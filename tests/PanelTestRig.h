@@ -8,6 +8,7 @@
 #include "rack_ui/AssetStore.h"
 #include "rack_ui/ButtonLooks.h"
 #include "rack_ui/SliderLooks.h"
+#include "tests/TestHelpers.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -48,13 +49,7 @@ namespace paneltest
     // Beside the test binary, for a look by eye.
     inline void savePng (const juce::Image& image, const juce::String& name)
     {
-        const auto dir = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
-                             .getParentDirectory().getChildFile ("panel-renders");
-        dir.createDirectory();
-        const auto file = dir.getChildFile (name + ".png");
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        juce::PNGImageFormat().writeImageToStream (image, out);
+        testhelpers::writePng (image, testhelpers::besideBinary ("panel-renders").getChildFile (name + ".png"));
     }
 
     // Notes what a component asks to have repainted, in place of painting.

@@ -10,6 +10,7 @@
 #include "processor/ScopeRing.h"
 #include "rack_ui/RackFonts.h"
 #include "tests/ScopeTestAccess.h"
+#include "tests/TestHelpers.h"
 
 namespace
 {
@@ -606,14 +607,7 @@ namespace
 
     void savePng (const juce::Image& image, const juce::String& name)
     {
-        // Beside the test binary, for a look by eye.
-        const auto dir = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
-                             .getParentDirectory().getChildFile ("scope-renders");
-        dir.createDirectory();
-        const auto file = dir.getChildFile (name + ".png");
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        juce::PNGImageFormat().writeImageToStream (image, out);
+        testhelpers::writePng (image, testhelpers::besideBinary ("scope-renders").getChildFile (name + ".png"));
     }
 
     // Pixels that differ, inside and outside the phosphor window.

@@ -69,6 +69,23 @@ namespace testhelpers
         }
     }
 
+    // A folder beside the test binary, for renders to be looked at by eye.
+    inline juce::File besideBinary (const juce::String& folder)
+    {
+        const auto dir = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
+                             .getParentDirectory().getChildFile (folder);
+        dir.createDirectory();
+        return dir;
+    }
+
+    // Replaces the file with the image as a PNG.
+    inline void writePng (const juce::Image& image, const juce::File& file)
+    {
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        juce::PNGImageFormat().writeImageToStream (image, out);
+    }
+
     inline juce::MemoryBlock saveState (juce::AudioProcessor& p)
     {
         juce::MemoryBlock block;

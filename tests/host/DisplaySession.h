@@ -16,6 +16,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/TestHelpers.h"
+
 // From libX11, declared here so that Xlib's macros stay out of the JUCE code.
 extern "C"
 {
@@ -327,9 +329,6 @@ namespace display
     // Beside the test binary, for a look by eye.
     inline juce::File outputFile (const juce::String& fileName)
     {
-        const auto dir = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
-                             .getParentDirectory().getChildFile ("display-shots");
-        dir.createDirectory();
-        return dir.getChildFile (fileName);
+        return testhelpers::besideBinary ("display-shots").getChildFile (fileName);
     }
 }

@@ -77,10 +77,7 @@ TEST (DisplayStandalone, WindowShowsTheRack)
     {
         // The window alone, as docs/window.png shows it.
         const auto crop = shot.getClippedImage ({ geometry.x, geometry.y, geometry.width, geometry.height });
-        const auto cropFile = display::outputFile ("standalone-window.png");
-        cropFile.deleteFile();
-        juce::FileOutputStream out (cropFile);
-        juce::PNGImageFormat().writeImageToStream (crop, out);
+        testhelpers::writePng (crop, display::outputFile ("standalone-window.png"));
     }
 
     program.kill();
