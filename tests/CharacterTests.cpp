@@ -6,6 +6,7 @@
 #include "processor/RuzaRezeProcessor.h"
 #include "tests/ProcessorTestAccess.h"
 #include "tests/SignalHelpers.h"
+#include "tests/StageFixture.h"
 #include "tests/TestHelpers.h"
 
 using signals::Channels;
@@ -40,15 +41,9 @@ namespace
     }
 }
 
-class CharacterStage : public ::testing::Test
+class CharacterStage : public StageFixture
 {
 protected:
-    void SetUp() override
-    {
-        prepare();
-        rate = access.oversampledRate();
-    }
-
     void setAmounts (float glue, float smear, float push)
     {
         setParameter (proc.apvts, amountIds[0], glue);
@@ -70,13 +65,6 @@ protected:
     {
         return { signals::noise (length, 11, 0.7f), signals::noise (length, 12, 0.5f) };
     }
-
-    // Host rate 44.1 kHz in 2x mode: the stages run at 88.2 kHz.
-    void prepare() { proc.prepareToPlay (44100.0, 512); }
-
-    RuzaRezeProcessor proc;
-    ProcessorTestAccess access { proc };
-    double rate = 0.0;
 };
 
 // With no amount dialled in the stage is not there at all, switched on or off.

@@ -5,6 +5,7 @@
 #include "processor/RuzaRezeProcessor.h"
 #include "tests/ProcessorTestAccess.h"
 #include "tests/SignalHelpers.h"
+#include "tests/StageFixture.h"
 #include "tests/TestHelpers.h"
 
 using signals::Channels;
@@ -55,14 +56,13 @@ namespace
     }
 }
 
-class SaturationStage : public ::testing::Test
+class SaturationStage : public StageFixture
 {
 protected:
     void SetUp() override
     {
         setParameter (proc.apvts, "SAT_BYPASS", 0.0f);
-        prepare();
-        rate = access.oversampledRate();
+        StageFixture::SetUp();
         ASSERT_EQ (rate, 88200.0);
     }
 
@@ -80,13 +80,6 @@ protected:
     Channels run (Channels x, int blockSize) { return run (std::move (x), blockSize, [] (int) {}); }
 
     float dcCoefficient() const { return std::exp (-31.415928f / (float) rate); }
-
-    // Host rate 44.1 kHz in 2x mode: the stages run at 88.2 kHz.
-    void prepare() { proc.prepareToPlay (44100.0, 512); }
-
-    RuzaRezeProcessor proc;
-    ProcessorTestAccess access { proc };
-    double rate = 0.0;
 };
 
 // At drive 0 the plain curve is nearly linear (0.1 x input) and the

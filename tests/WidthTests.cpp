@@ -5,6 +5,7 @@
 #include "processor/RuzaRezeProcessor.h"
 #include "tests/ProcessorTestAccess.h"
 #include "tests/SignalHelpers.h"
+#include "tests/StageFixture.h"
 #include "tests/TestHelpers.h"
 
 using signals::Channels;
@@ -73,15 +74,9 @@ namespace
     }
 }
 
-class WidthStage : public ::testing::Test
+class WidthStage : public StageFixture
 {
 protected:
-    void SetUp() override
-    {
-        prepare();
-        rate = access.oversampledRate();
-    }
-
     void process (const Instance& inst, juce::AudioBuffer<float>& b)
     {
         if (inst.module == ModuleIds::preWidth)
@@ -106,13 +101,6 @@ protected:
     {
         return { signals::sine (882.0, rate, length, 0.5f), signals::sine (1323.0, rate, length, 0.3f, 0.7) };
     }
-
-    // Host rate 44.1 kHz in 2x mode: the stages run at 88.2 kHz.
-    void prepare() { proc.prepareToPlay (44100.0, 512); }
-
-    RuzaRezeProcessor proc;
-    ProcessorTestAccess access { proc };
-    double rate = 0.0;
 };
 
 TEST_F (WidthStage, WidthMinusHundredGivesIdenticalChannels)
