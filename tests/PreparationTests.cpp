@@ -10,17 +10,12 @@
 
 namespace
 {
-    using Complex = std::complex<double>;
-
     // Frequency response of a normalised second-order section.
     template <typename Coefficients>
     double magnitude (const Coefficients& c, double frequency, double rate)
     {
-        const Complex z1 = std::polar (1.0, -signals::twoPi * frequency / rate);
-        const Complex z2 = z1 * z1;
-        const Complex num = (double) c.b0 + (double) c.b1 * z1 + (double) c.b2 * z2;
-        const Complex den = 1.0 + (double) c.a1 * z1 + (double) c.a2 * z2;
-        return std::abs (num / den);
+        return std::abs (signals::biquadResponse ((double) c.b0, (double) c.b1, (double) c.b2, (double) c.a1,
+                                                  (double) c.a2, frequency, rate));
     }
 }
 
