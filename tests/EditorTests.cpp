@@ -69,10 +69,7 @@ namespace
 
     juce::MouseEvent mouseAt (juce::Component& c, juce::Point<int> p, juce::ModifierKeys mods = {}, int clicks = 1)
     {
-        const auto now = juce::Time::getCurrentTime();
-        return { juce::Desktop::getInstance().getMainMouseSource(), p.toFloat(), mods,
-                 juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f,
-                 &c, &c, now, p.toFloat(), now, clicks, false };
+        return paneltest::mouseEvent (c, p.toFloat(), mods, clicks, false, p.toFloat());
     }
 
     // Counts parameter changes and gestures of one parameter.
