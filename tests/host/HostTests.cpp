@@ -192,10 +192,7 @@ TEST (Host, ReportsTheLatencyWhereAnImpulseComesOut)
         plugin->prepareToPlay (c.rate, c.block);
 
         // The wrapper hands the latency to the host through the message loop.
-        const auto deadline = juce::Time::getMillisecondCounter() + 5000;
-
-        while (plugin->getLatencySamples() != c.latency && juce::Time::getMillisecondCounter() < deadline)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        display::waitFor ([&] { return plugin->getLatencySamples() == c.latency; }, 5000, 20);
 
         const int latency = plugin->getLatencySamples();
         EXPECT_EQ (latency, c.latency);
