@@ -9,10 +9,7 @@ namespace
 {
     const juce::Colour amber (0xffffc800);
 
-    juce::Rectangle<float> device (juce::Rectangle<float> r, float scale)
-    {
-        return { r.getX() * scale, r.getY() * scale, r.getWidth() * scale, r.getHeight() * scale };
-    }
+    using render::device;
 
     struct Fixture
     {

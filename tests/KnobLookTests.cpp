@@ -13,11 +13,7 @@ namespace
     const juce::Colour amber (0xffffc800);
     constexpr float startAngle = -2.5f, endAngle = 2.5f;
 
-    // Logical rectangle scaled into device pixels.
-    juce::Rectangle<float> device (juce::Rectangle<float> r, float scale)
-    {
-        return { r.getX() * scale, r.getY() * scale, r.getWidth() * scale, r.getHeight() * scale };
-    }
+    using render::device;
 
     float snapped (float v, float scale) { return std::round (v * scale) / scale; }
 

@@ -12,6 +12,12 @@
 
 namespace render
 {
+    // Logical rectangle scaled into device pixels.
+    inline juce::Rectangle<float> device (juce::Rectangle<float> r, float scale)
+    {
+        return { r.getX() * scale, r.getY() * scale, r.getWidth() * scale, r.getHeight() * scale };
+    }
+
     struct DrawnImage
     {
         juce::Image image;
