@@ -95,10 +95,7 @@ TEST (RealTime, ProcessingNeitherAllocatesNorLocks)
             for (int ch = 0; ch < channels; ++ch)
                 buffer.copyFrom (ch, 0, source.data(), n, ch == 0 ? 1.0f : 0.5f);
 
-            const auto c = counted ([&] { proc.processBlock (buffer, midi); });
-            total.allocations += c.allocations;
-            total.releases += c.releases;
-            total.locks += c.locks;
+            total += counted ([&] { proc.processBlock (buffer, midi); });
         }
 
         EXPECT_EQ (total.allocations, 0);
