@@ -10,10 +10,13 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "processor/RuzaRezeProcessor.h"
+#include "tests/TestHelpers.h"
 
 // processBlock of the whole chain at 48 kHz, 512-sample stereo blocks with a
 // stereo sidechain, against a chain of JUCE's oversampler, compressor and
 // limiter and against the bare oversampling round trip.
+
+using testhelpers::setParameter;
 
 namespace
 {
@@ -68,43 +71,33 @@ namespace
         realTimeFactors[name] = rtf;
     }
 
-    void setParameter (RuzaRezeProcessor& p, const char* id, float value)
-    {
-        auto* param = p.apvts.getParameter (id);
-        param->setValueNotifyingHost (param->convertTo0to1 (value));
-    }
-
     void fullChain (benchmark::State& state)
     {
         const bool fourTimes = state.range (0) == 4;
         RuzaRezeProcessor proc;
 
-        juce::AudioProcessor::BusesLayout layout;
-        layout.inputBuses.add (juce::AudioChannelSet::stereo());
-        layout.inputBuses.add (juce::AudioChannelSet::stereo());
-        layout.outputBuses.add (juce::AudioChannelSet::stereo());
-        proc.setBusesLayout (layout);
+        testhelpers::setLayout (proc, 2, 2);
 
         // Every stage engaged.
         for (const char* id : { "SAT_BYPASS", "FET_BYPASS", "OPTO_BYPASS", "PRE_WIDTH_BYPASS", "POST_WIDTH_BYPASS" })
-            setParameter (proc, id, 0.0f);
+            setParameter (proc.apvts, id, 0.0f);
 
-        setParameter (proc, "DRIVE", 40.0f);
-        setParameter (proc, "FET_INPUT", 6.0f);
-        setParameter (proc, "FET_SC_EXT", 1.0f);
-        setParameter (proc, "OPTO_PEAK", 50.0f);
-        setParameter (proc, "WIDTH", 30.0f);
-        setParameter (proc, "FINAL_WIDTH", -20.0f);
-        setParameter (proc, "PRE_WIDTH_HPF", 120.0f);
-        setParameter (proc, "POST_WIDTH_HPF", 150.0f);
-        setParameter (proc, "FYX_GLUE", 40.0f);
-        setParameter (proc, "FYX_SMEAR", 30.0f);
-        setParameter (proc, "FYX_PUSH", 50.0f);
-        setParameter (proc, "MIX", 80.0f);
-        setParameter (proc, "VOL_MATCH", 1.0f);
-        setParameter (proc, "LIMIT_ON", 1.0f);
-        setParameter (proc, "LIMIT_CEIL", -1.0f);
-        setParameter (proc, "OS_RENDER", fourTimes ? 1.0f : 0.0f);
+        setParameter (proc.apvts, "DRIVE", 40.0f);
+        setParameter (proc.apvts, "FET_INPUT", 6.0f);
+        setParameter (proc.apvts, "FET_SC_EXT", 1.0f);
+        setParameter (proc.apvts, "OPTO_PEAK", 50.0f);
+        setParameter (proc.apvts, "WIDTH", 30.0f);
+        setParameter (proc.apvts, "FINAL_WIDTH", -20.0f);
+        setParameter (proc.apvts, "PRE_WIDTH_HPF", 120.0f);
+        setParameter (proc.apvts, "POST_WIDTH_HPF", 150.0f);
+        setParameter (proc.apvts, "FYX_GLUE", 40.0f);
+        setParameter (proc.apvts, "FYX_SMEAR", 30.0f);
+        setParameter (proc.apvts, "FYX_PUSH", 50.0f);
+        setParameter (proc.apvts, "MIX", 80.0f);
+        setParameter (proc.apvts, "VOL_MATCH", 1.0f);
+        setParameter (proc.apvts, "LIMIT_ON", 1.0f);
+        setParameter (proc.apvts, "LIMIT_CEIL", -1.0f);
+        setParameter (proc.apvts, "OS_RENDER", fourTimes ? 1.0f : 0.0f);
         proc.prepareToPlay (rate, blockSize);
 
         auto source = makeSource (4);
