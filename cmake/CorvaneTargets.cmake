@@ -1,6 +1,16 @@
 # The plug-in target: one shared code library (subsystems processor, rack_ui,
 # editor) that the VST3 bundle and the standalone program both link.
 
+# The JUCE switches every JUCE build of this project shares: no web browser,
+# no curl, no splash screen, and the system's png, zlib and jpeg libraries.
+set(CORVANE_JUCE_BASE_DEFINITIONS
+    JUCE_WEB_BROWSER=0
+    JUCE_USE_CURL=0
+    JUCE_DISPLAY_SPLASH_SCREEN=0
+    JUCE_INCLUDE_PNGLIB_CODE=0
+    JUCE_INCLUDE_ZLIB_CODE=0
+    JUCE_INCLUDE_JPEGLIB_CODE=0)
+
 juce_add_plugin(Corvane
     COMPANY_NAME "Marrowtone"
     PRODUCT_NAME "Corvane"
@@ -19,14 +29,9 @@ juce_add_plugin(Corvane
 
 target_compile_definitions(Corvane
     PUBLIC
-        JUCE_WEB_BROWSER=0
-        JUCE_USE_CURL=0
+        ${CORVANE_JUCE_BASE_DEFINITIONS}
         JUCE_VST3_CAN_REPLACE_VST2=0
-        JUCE_DISPLAY_SPLASH_SCREEN=0
         JUCE_REPORT_APP_USAGE=0
-        JUCE_INCLUDE_PNGLIB_CODE=0
-        JUCE_INCLUDE_ZLIB_CODE=0
-        JUCE_INCLUDE_JPEGLIB_CODE=0
         JUCE_INCLUDE_FLAC_CODE=0
         JUCE_INCLUDE_OGGVORBIS_CODE=0)
 
@@ -53,4 +58,12 @@ function(corvane_use_shared_code target)
     target_compile_definitions(${target} PRIVATE $<TARGET_PROPERTY:Corvane,COMPILE_DEFINITIONS>)
     target_compile_options(${target} PRIVATE $<TARGET_PROPERTY:Corvane,COMPILE_OPTIONS>)
     target_link_libraries(${target} PRIVATE Corvane)
+endfunction()
+
+# A test program: built against the shared code; tests index their signals
+# with plain ints.
+function(corvane_add_test_program name)
+    add_executable(${name} ${ARGN})
+    corvane_use_shared_code(${name})
+    target_compile_options(${name} PRIVATE -Wno-sign-conversion)
 endfunction()
