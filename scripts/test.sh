@@ -19,26 +19,31 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build build --parallel "$jobs"
 ctest --test-dir build --output-on-failure --parallel "$jobs"
 
+# The checked builds: optimised with debug information, without the
+# benchmark and the tools.
+configure_checked() {
+    local dir="$1"
+    shift
+    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+          -DCORVANE_BUILD_BENCH=OFF -DCORVANE_BUILD_TOOLS=OFF "$@"
+}
+
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer"
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_SANITIZE=ON \
-      -DCORVANE_BUILD_BENCH=OFF -DCORVANE_BUILD_TOOLS=OFF
+configure_checked build-asan -DCORVANE_SANITIZE=ON
 cmake --build build-asan --parallel "$jobs" --target corvane_tests
 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" \
 UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
     ctest --test-dir build-asan --output-on-failure --parallel "$jobs" -L unit
 
 echo "== ThreadSanitizer: the scope rings and the whole processor from three threads"
-cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_TSAN=ON \
-      -DCORVANE_BUILD_BENCH=OFF -DCORVANE_BUILD_TOOLS=OFF
+configure_checked build-tsan -DCORVANE_TSAN=ON
 cmake --build build-tsan --parallel "$jobs" --target corvane_tsan_tests corvane_concurrency_tests
 TSAN_OPTIONS="halt_on_error=1" \
     ctest --test-dir build-tsan --output-on-failure --parallel "$jobs" -L concurrency
 
 echo "== state fuzzer (clang, libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer)"
 fuzz_seconds="${CORVANE_FUZZ_SECONDS:-180}"
-cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_FUZZ=ON \
-      -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-      -DCORVANE_BUILD_BENCH=OFF -DCORVANE_BUILD_TOOLS=OFF
+configure_checked build-fuzz -DCORVANE_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 cmake --build build-fuzz --parallel "$jobs" --target corvane_state_fuzzer corvane_fuzz_seeds
 # Seeds as the code makes them now, beside the committed ones and every input
 # that ever failed; the fuzzer adds what it finds to build-fuzz/fuzz-work.
