@@ -10,18 +10,16 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "processor/RuzaRezeProcessor.h"
-#include "tests/TestHelpers.h"
+#include "tests/WholeChainSettings.h"
 
 // processBlock of the whole chain at 48 kHz, 512-sample stereo blocks with a
 // stereo sidechain, against a chain of JUCE's oversampler, compressor and
 // limiter and against the bare oversampling round trip.
 
-using testhelpers::setParameter;
-
 namespace
 {
-    constexpr double rate = 48000.0;
-    constexpr int blockSize = 512;
+    using wholechain::rate;
+    using wholechain::blockSize;
 
     // Real-time factor of each case's final run: seconds of audio per second of CPU.
     std::map<std::string, double> realTimeFactors;
@@ -76,28 +74,7 @@ namespace
         const bool fourTimes = state.range (0) == 4;
         RuzaRezeProcessor proc;
 
-        testhelpers::setLayout (proc, 2, 2);
-
-        // Every stage engaged.
-        for (const char* id : { "SAT_BYPASS", "FET_BYPASS", "OPTO_BYPASS", "PRE_WIDTH_BYPASS", "POST_WIDTH_BYPASS" })
-            setParameter (proc.apvts, id, 0.0f);
-
-        setParameter (proc.apvts, "DRIVE", 40.0f);
-        setParameter (proc.apvts, "FET_INPUT", 6.0f);
-        setParameter (proc.apvts, "FET_SC_EXT", 1.0f);
-        setParameter (proc.apvts, "OPTO_PEAK", 50.0f);
-        setParameter (proc.apvts, "WIDTH", 30.0f);
-        setParameter (proc.apvts, "FINAL_WIDTH", -20.0f);
-        setParameter (proc.apvts, "PRE_WIDTH_HPF", 120.0f);
-        setParameter (proc.apvts, "POST_WIDTH_HPF", 150.0f);
-        setParameter (proc.apvts, "FYX_GLUE", 40.0f);
-        setParameter (proc.apvts, "FYX_SMEAR", 30.0f);
-        setParameter (proc.apvts, "FYX_PUSH", 50.0f);
-        setParameter (proc.apvts, "MIX", 80.0f);
-        setParameter (proc.apvts, "VOL_MATCH", 1.0f);
-        setParameter (proc.apvts, "LIMIT_ON", 1.0f);
-        setParameter (proc.apvts, "LIMIT_CEIL", -1.0f);
-        setParameter (proc.apvts, "OS_RENDER", fourTimes ? 1.0f : 0.0f);
+        wholechain::engageEveryStage (proc, fourTimes);
         proc.prepareToPlay (rate, blockSize);
 
         auto source = makeSource (4);
