@@ -49,6 +49,26 @@ struct DirectFormIState
     }
 };
 
+// The same section with its memories and arithmetic in double precision, for
+// a corner so low against the rate that single-precision rounding noise would
+// rise to within some 60 dB of the signal.
+struct WideDirectFormIState
+{
+    double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
+
+    float process (const FloatBiquad& c, float in) noexcept
+    {
+        const double x = in;
+        const double out = (double) c.b0 * x + (double) c.b1 * x1 + (double) c.b2 * x2 - (double) c.a1 * y1
+                           - (double) c.a2 * y2;
+        x2 = x1;
+        x1 = x;
+        y2 = y1;
+        y1 = out;
+        return (float) out;
+    }
+};
+
 // High shelf whose gain above the corner is A squared.
 void designHighShelf (FloatBiquad& shelf, float A, float frequency, double sampleRate) noexcept;
 

@@ -40,7 +40,8 @@ struct AdaaTanh
 struct GlueChannel
 {
     FloatBiquad preShelf, postShelf, lowPeak;
-    DirectFormIState preShelfState, postShelfState, lowPeakState;
+    DirectFormIState preShelfState, postShelfState;
+    WideDirectFormIState lowPeakState;
     AdaaTanh shaper;
 };
 

@@ -344,3 +344,47 @@ TEST (CharacterChain, GlueGainAndNonFiniteAmountThroughTheChain)
         for (size_t i = 0; i < a[c].size(); ++i)
             ASSERT_EQ (a[c][i], b[c][i]) << "channel " << c << ", sample " << i;
 }
+
+// Glue's low peak sits at 50 Hz with the poles hard against z = 1 at four
+// times the host rate. With the stored coefficients taken as exact, its own
+// rounding must stay far below the signal: checked against the same section
+// in long double on a full-scale signal rich in lows.
+TEST (CharacterGlue, LowPeakRoundingStaysFarBelowTheSignalAtFourTimes)
+{
+    for (const double hostRate : { 44100.0, 48000.0 })
+    {
+        RuzaRezeProcessor proc;
+        testhelpers::setParameter (proc.apvts, "OS_RENDER", 1.0f);
+        proc.prepareToPlay (hostRate, 512);
+        ProcessorTestAccess access (proc);
+        ASSERT_EQ (access.oversampledRate(), 4.0 * hostRate);
+
+        auto& glue = access.glueChannels()[0];
+        const FloatBiquad& c = glue.lowPeak;
+        const long double b0 = c.b0, b1 = c.b1, b2 = c.b2, a1 = c.a1, a2 = c.a2;
+        long double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+
+        const int length = (int) (4.0 * hostRate * 2.0);   // two seconds
+        const auto lows = signals::sine (50.0, 4.0 * hostRate, length, 0.6f);
+        const auto highs = signals::sine (3100.0, 4.0 * hostRate, length, 0.15f);
+        const auto hiss = signals::noise (length, 3, 0.2f);
+        double largestError = 0.0, peak = 0.0;
+
+        for (int i = 0; i < length; ++i)
+        {
+            const float x = lows[(size_t) i] + highs[(size_t) i] + hiss[(size_t) i];
+            const float got = glue.lowPeakState.process (c, x);
+            const long double y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+            x2 = x1;
+            x1 = x;
+            y2 = y1;
+            y1 = y;
+            peak = std::max (peak, (double) std::abs (y));
+            largestError = std::max (largestError, (double) std::abs ((long double) got - y));
+        }
+
+        const double belowDb = signals::toDb (peak) - signals::toDb (largestError);
+        std::printf ("[ glue low peak at %.0f Hz ] rounding %.1f dB below the signal\n", 4.0 * hostRate, belowDb);
+        EXPECT_GE (belowDb, 120.0) << hostRate;
+    }
+}
