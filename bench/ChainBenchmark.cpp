@@ -1,10 +1,13 @@
-#include <benchmark/benchmark.h>
-
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
-#include <map>
+#include <functional>
+#include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include <juce_dsp/juce_dsp.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -12,18 +15,22 @@
 #include "processor/RuzaRezeProcessor.h"
 #include "tests/WholeChainSettings.h"
 
-// processBlock of the whole chain at 48 kHz, 512-sample stereo blocks with a
-// stereo sidechain, against a chain of JUCE's oversampler, compressor and
-// limiter and against the bare oversampling round trip.
+// The whole chain at 48 kHz, 512-sample stereo blocks with a stereo sidechain,
+// against the bare oversampling round trip, a chain of JUCE's own oversampler,
+// compressor and limiter, and the chain with one stage off at a time.
+//
+// Absolute speeds on a shared machine drift by more than the differences
+// measured here, so the cases run in interleaved rounds: each round runs every
+// case once, and each case's cost is divided by the round trip's of the same
+// round. The medians of those ratios are printed.
+//
+//   corvane_bench [--rounds N] [--blocks N]
+
+using wholechain::blockSize;
+using wholechain::rate;
 
 namespace
 {
-    using wholechain::rate;
-    using wholechain::blockSize;
-
-    // Real-time factor of each case's final run: seconds of audio per second of CPU.
-    std::map<std::string, double> realTimeFactors;
-
     double threadCpuSeconds()
     {
         timespec ts {};
@@ -44,44 +51,34 @@ namespace
         return source;
     }
 
-    // Every block starts from the same input, so the cost of the copy is the
-    // same in every case.
-    template <typename Body>
-    void timeBlocks (benchmark::State& state, const std::string& name, juce::AudioBuffer<float>& buffer,
-                     const juce::AudioBuffer<float>& source, Body&& body)
+    // One case: something that processes one block, and the buffer it works on.
+    // Every block starts from the same input, so the copy costs every case the same.
+    struct Case
     {
-        int64_t blocks = 0;
-        const double start = threadCpuSeconds();
+        std::string name;
+        int factor;
+        std::function<void (juce::AudioBuffer<float>&)> block;
+        juce::AudioBuffer<float> source, buffer;
+        std::vector<double> ratios;
 
-        for (auto _ : state)
+        double run (int blocks)
         {
-            for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-                buffer.copyFrom (ch, 0, source, ch, 0, blockSize);
+            const double start = threadCpuSeconds();
 
-            body();
-            benchmark::DoNotOptimize (buffer.getReadPointer (0)[blockSize - 1]);
-            ++blocks;
+            for (int b = 0; b < blocks; ++b)
+            {
+                for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+                    buffer.copyFrom (ch, 0, source, ch, 0, blockSize);
+
+                block (buffer);
+            }
+
+            const double seconds = threadCpuSeconds() - start;
+            volatile float sink = buffer.getReadPointer (0)[blockSize - 1];
+            (void) sink;
+            return seconds;
         }
-
-        const double cpu = threadCpuSeconds() - start;
-        const double rtf = (double) blocks * blockSize / rate / cpu;
-        state.counters["RTF"] = rtf;
-        realTimeFactors[name] = rtf;
-    }
-
-    void fullChain (benchmark::State& state)
-    {
-        const bool fourTimes = state.range (0) == 4;
-        RuzaRezeProcessor proc;
-
-        wholechain::engageEveryStage (proc, fourTimes);
-        proc.prepareToPlay (rate, blockSize);
-
-        auto source = makeSource (4);
-        juce::AudioBuffer<float> buffer (4, blockSize);
-        juce::MidiBuffer midi;
-        timeBlocks (state, fourTimes ? "chain 4x" : "chain 2x", buffer, source, [&] { proc.processBlock (buffer, midi); });
-    }
+    };
 
     std::unique_ptr<juce::dsp::Oversampling<float>> makeOversampler (bool fourTimes)
     {
@@ -91,90 +88,200 @@ namespace
         return os;
     }
 
-    // Oversampled compressor, then JUCE's limiter at the host rate.
-    void referenceChain (benchmark::State& state)
-    {
-        const bool fourTimes = state.range (0) == 4;
-        auto os = makeOversampler (fourTimes);
-        const double oversampledRate = rate * (fourTimes ? 4 : 2);
-
-        juce::dsp::Compressor<float> compressor;
-        compressor.prepare ({ oversampledRate, (juce::uint32) (blockSize * (fourTimes ? 4 : 2)), 2 });
-        compressor.setThreshold (-18.0f);
-        compressor.setRatio (4.0f);
-        compressor.setAttack (5.0f);
-        compressor.setRelease (80.0f);
-
-        juce::dsp::Limiter<float> limiter;
-        limiter.prepare ({ rate, (juce::uint32) blockSize, 2 });
-        limiter.setThreshold (-1.0f);
-        limiter.setRelease (100.0f);
-
-        auto source = makeSource (2);
-        juce::AudioBuffer<float> buffer (2, blockSize);
-        timeBlocks (state, fourTimes ? "reference 4x" : "reference 2x", buffer, source, [&] {
-            juce::dsp::AudioBlock<float> block (buffer);
-            auto up = os->processSamplesUp (block);
-            compressor.process (juce::dsp::ProcessContextReplacing<float> (up));
-            os->processSamplesDown (block);
-            limiter.process (juce::dsp::ProcessContextReplacing<float> (block));
-        });
-    }
-
     // What the chain cannot avoid: main signal up and down, sidechain up.
-    void bareRoundTrip (benchmark::State& state)
+    std::unique_ptr<Case> bareRoundTrip (bool fourTimes)
     {
-        const bool fourTimes = state.range (0) == 4;
-        auto main = makeOversampler (fourTimes);
-        auto sidechain = makeOversampler (fourTimes);
+        auto c = std::make_unique<Case>();
+        c->name = "round trip";
+        c->factor = fourTimes ? 4 : 2;
+        c->source = makeSource (4);
+        c->buffer.setSize (4, blockSize);
+        std::shared_ptr<juce::dsp::Oversampling<float>> main = makeOversampler (fourTimes);
+        std::shared_ptr<juce::dsp::Oversampling<float>> sidechain = makeOversampler (fourTimes);
 
-        auto source = makeSource (4);
-        juce::AudioBuffer<float> buffer (4, blockSize);
-        timeBlocks (state, fourTimes ? "round trip 4x" : "round trip 2x", buffer, source, [&] {
+        c->block = [main, sidechain] (juce::AudioBuffer<float>& buffer) {
             juce::dsp::AudioBlock<float> all (buffer);
             auto mainBlock = all.getSubsetChannelBlock (0, 2);
             main->processSamplesUp (mainBlock);
             sidechain->processSamplesUp (all.getSubsetChannelBlock (2, 2));
             main->processSamplesDown (mainBlock);
-        });
+        };
+
+        return c;
+    }
+
+    // Oversampled compressor, then JUCE's limiter at the host rate.
+    std::unique_ptr<Case> referenceChain (bool fourTimes)
+    {
+        auto c = std::make_unique<Case>();
+        c->name = "JUCE reference chain";
+        c->factor = fourTimes ? 4 : 2;
+        c->source = makeSource (2);
+        c->buffer.setSize (2, blockSize);
+        std::shared_ptr<juce::dsp::Oversampling<float>> os = makeOversampler (fourTimes);
+        const double oversampledRate = rate * (fourTimes ? 4 : 2);
+
+        auto compressor = std::make_shared<juce::dsp::Compressor<float>>();
+        compressor->prepare ({ oversampledRate, (juce::uint32) (blockSize * (fourTimes ? 4 : 2)), 2 });
+        compressor->setThreshold (-18.0f);
+        compressor->setRatio (4.0f);
+        compressor->setAttack (5.0f);
+        compressor->setRelease (80.0f);
+
+        auto limiter = std::make_shared<juce::dsp::Limiter<float>>();
+        limiter->prepare ({ rate, (juce::uint32) blockSize, 2 });
+        limiter->setThreshold (-1.0f);
+        limiter->setRelease (100.0f);
+
+        c->block = [os, compressor, limiter] (juce::AudioBuffer<float>& buffer) {
+            juce::dsp::AudioBlock<float> block (buffer);
+            auto up = os->processSamplesUp (block);
+            compressor->process (juce::dsp::ProcessContextReplacing<float> (up));
+            os->processSamplesDown (block);
+            limiter->process (juce::dsp::ProcessContextReplacing<float> (block));
+        };
+
+        return c;
+    }
+
+    // The benchmark's chain, with one parameter changed from it (none when id is empty).
+    std::unique_ptr<Case> chain (bool fourTimes, const std::string& name, const char* id, float value)
+    {
+        auto c = std::make_unique<Case>();
+        c->name = name;
+        c->factor = fourTimes ? 4 : 2;
+        c->source = makeSource (4);
+        c->buffer.setSize (4, blockSize);
+
+        auto proc = std::make_shared<RuzaRezeProcessor>();
+        wholechain::engageEveryStage (*proc, fourTimes);
+
+        if (id != nullptr)
+            testhelpers::setParameter (proc->apvts, id, value);
+
+        proc->prepareToPlay (rate, blockSize);
+        auto midi = std::make_shared<juce::MidiBuffer>();
+        c->block = [proc, midi] (juce::AudioBuffer<float>& buffer) { proc->processBlock (buffer, *midi); };
+        return c;
+    }
+
+    struct StageOff
+    {
+        const char* stage;
+        const char* id;
+        float value;
+    };
+
+    const StageOff stagesOff[] {
+        { "saturation", "SAT_BYPASS", 1.0f },   { "FET", "FET_BYPASS", 1.0f },
+        { "opto", "OPTO_BYPASS", 1.0f },        { "pre-width", "PRE_WIDTH_BYPASS", 1.0f },
+        { "post-width", "POST_WIDTH_BYPASS", 1.0f }, { "character", "FYX_ON", 0.0f },
+        { "limiter", "LIMIT_ON", 0.0f },        { "volume match", "VOL_MATCH", 0.0f },
+    };
+
+    double median (std::vector<double> v)
+    {
+        if (v.empty())
+            return 0.0;
+
+        std::sort (v.begin(), v.end());
+        const size_t n = v.size();
+        return n % 2 == 1 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+    }
+
+    int argument (int argc, char** argv, const char* name, int fallback)
+    {
+        for (int i = 1; i + 1 < argc; ++i)
+            if (std::strcmp (argv[i], name) == 0)
+                return std::max (1, std::atoi (argv[i + 1]));
+
+        return fallback;
     }
 }
-
-BENCHMARK (fullChain)->Arg (2)->Arg (4)->MinTime (2.0);
-BENCHMARK (referenceChain)->Arg (2)->Arg (4)->MinTime (2.0);
-BENCHMARK (bareRoundTrip)->Arg (2)->Arg (4)->MinTime (2.0);
 
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    benchmark::Initialize (&argc, argv);
+    const int rounds = argument (argc, argv, "--rounds", 15);
+    const int blocks = argument (argc, argv, "--blocks", 40);
 
-    if (benchmark::ReportUnrecognizedArguments (argc, argv))
-        return 1;
+    std::vector<std::unique_ptr<Case>> cases;
 
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-
-    std::printf ("\nReal-time factor (seconds of audio per CPU second), 48 kHz, %d-sample stereo blocks:\n", blockSize);
-
-    for (const auto& [name, rtf] : realTimeFactors)
-        std::printf ("  %-14s %10.1f\n", name.c_str(), rtf);
-
-    std::printf ("\nCost relative to the bare round trip (main up/down + sidechain up):\n");
-
-    for (const char* factor : { "2x", "4x" })
+    for (const bool fourTimes : { false, true })
     {
-        const auto find = [&] (const std::string& what) {
-            const auto it = realTimeFactors.find (what + " " + factor);
-            return it == realTimeFactors.end() ? 0.0 : it->second;
-        };
+        cases.push_back (bareRoundTrip (fourTimes));
+        cases.push_back (chain (fourTimes, "whole chain", nullptr, 0.0f));
+        cases.push_back (referenceChain (fourTimes));
 
-        const double bare = find ("round trip"), chain = find ("chain"), reference = find ("reference");
-
-        if (bare > 0.0 && chain > 0.0 && reference > 0.0)
-            std::printf ("  %s: chain %.2f x, reference %.2f x; chain / reference %.2f x\n", factor, bare / chain,
-                         bare / reference, reference / chain);
+        for (const auto& s : stagesOff)
+            cases.push_back (chain (fourTimes, std::string ("without ") + s.stage, s.id, s.value));
     }
 
+    // Warm up caches, ramps and detectors.
+    for (auto& c : cases)
+        c->run (8);
+
+    std::printf ("%d interleaved rounds of %d blocks per case (48 kHz, %d-sample stereo blocks, stereo sidechain)\n",
+                 rounds, blocks, blockSize);
+
+    std::vector<double> roundTripSeconds[5];
+
+    for (int r = 0; r < rounds; ++r)
+    {
+        double roundTrip[5] {};
+        std::vector<double> seconds;
+
+        for (auto& c : cases)
+        {
+            seconds.push_back (c->run (blocks));
+
+            if (c->name == "round trip")
+                roundTrip[c->factor] = seconds.back();
+        }
+
+        roundTripSeconds[2].push_back (roundTrip[2]);
+        roundTripSeconds[4].push_back (roundTrip[4]);
+
+        for (size_t k = 0; k < cases.size(); ++k)
+            cases[k]->ratios.push_back (seconds[k] / roundTrip[cases[k]->factor]);
+    }
+
+    const auto find = [&cases] (const std::string& name, int factor) -> Case& {
+        for (auto& c : cases)
+            if (c->name == name && c->factor == factor)
+                return *c;
+
+        std::abort();
+    };
+
+    std::printf ("\nMedian cost relative to the bare round trip (main up and down, sidechain up):\n\n");
+    std::printf ("  %-24s %8s %8s\n", "case", "2x", "4x");
+
+    for (const char* name : { "whole chain", "JUCE reference chain" })
+        std::printf ("  %-24s %8.2f %8.2f\n", name, median (find (name, 2).ratios), median (find (name, 4).ratios));
+
+    std::printf ("\nOne stage off at a time (chain cost relative to the round trip; the stage's share of the whole chain):\n\n");
+    std::printf ("  %-24s %8s %8s %8s %8s\n", "stage off", "2x", "share", "4x", "share");
+
+    for (const auto& s : stagesOff)
+    {
+        const std::string name = std::string ("without ") + s.stage;
+        double ratio[2], share[2];
+
+        for (int f = 0; f < 2; ++f)
+        {
+            const int factor = f == 0 ? 2 : 4;
+            ratio[f] = median (find (name, factor).ratios);
+            const double whole = median (find ("whole chain", factor).ratios);
+            share[f] = 100.0 * (whole - ratio[f]) / whole;
+        }
+
+        std::printf ("  %-24s %8.2f %7.0f%% %8.2f %7.0f%%\n", s.stage, ratio[0], share[0], ratio[1], share[1]);
+    }
+
+    // For orientation only: this drifts with the machine's load.
+    std::printf ("\nThe round trip itself in this run: %.2f %% of one core at 2x, %.2f %% at 4x.\n",
+                 100.0 * median (roundTripSeconds[2]) / (blocks * blockSize / rate),
+                 100.0 * median (roundTripSeconds[4]) / (blocks * blockSize / rate));
     return 0;
 }
