@@ -172,7 +172,7 @@ void RuzaRezeEditor::itemDropped (const SourceDetails& details)
         appliedRoutingIndex = currentRoutingIndex();
 
         // Written after appliedRoutingIndex, so the timer sees no outside change.
-        writeIndex (processorRef.apvts, "ROUTING_STATE", appliedRoutingIndex);
+        writeIndex (processorRef.apvts, ParamIds::routingState, appliedRoutingIndex);
     }
 
     setDragModuleIndex (ModuleIds::none);

@@ -1,6 +1,7 @@
 #include "editor/ModulePanels.h"
 
 #include "editor/PanelParts.h"
+#include "processor/ParameterIds.h"
 #include "processor/RoutingCodec.h"
 
 namespace
@@ -21,27 +22,28 @@ namespace
 //==============================================================================
 SaturationPanel::SaturationPanel (juce::AudioProcessorValueTreeState& state, const PanelLookAndFeels& looks,
                                   const ui::AssetRef& assetRef)
-    : DragPanel (modulePanelIds[ModuleIds::saturation], "SATURATION", state, looks, "SAT_BYPASS", assetRef, "sat"),
+    : DragPanel (modulePanelIds[ModuleIds::saturation], "SATURATION", state, looks, ParamIds::satBypass, assetRef,
+                 "sat"),
       apvts (state),
       waveScope (assetRef)
 {
     setupPanelKnob (inputKnob, inputCaption, "Input", " dB", 0.0, 1);
     setupPanelKnob (driveKnob, driveCaption, "Drive", {}, 0.0, 1);
 
-    inputAttachment = attach (state, "INPUT", inputKnob);
-    driveAttachment = attach (state, "DRIVE", driveKnob);
+    inputAttachment = attach (state, ParamIds::input, inputKnob);
+    driveAttachment = attach (state, ParamIds::drive, driveKnob);
 
     setupSelectorButton (*this, evenButton, lookAndFeels.ratioButton, [this] {
         selectOnly ({ &evenButton, &oddButton }, 0);
-        writeIndex (apvts, "SAT_TYPE", 0);
+        writeIndex (apvts, ParamIds::satType, 0);
     });
     setupSelectorButton (*this, oddButton, lookAndFeels.ratioButton, [this] {
         selectOnly ({ &evenButton, &oddButton }, 1);
-        writeIndex (apvts, "SAT_TYPE", 1);
+        writeIndex (apvts, ParamIds::satType, 1);
     });
 
     // Anything not above 0.5, NaN included, reads as even.
-    satTypeAttachment = attachGroup (state, "SAT_TYPE", [this] (float v) {
+    satTypeAttachment = attachGroup (state, ParamIds::satType, [this] (float v) {
         selectOnly ({ &evenButton, &oddButton }, v > 0.5f ? 1 : 0);
     });
 
@@ -63,12 +65,12 @@ void SaturationPanel::resized()
 //==============================================================================
 FETPanel::FETPanel (juce::AudioProcessorValueTreeState& state, const PanelLookAndFeels& looks,
                     const ui::AssetRef& assetRef)
-    : DragPanel (modulePanelIds[ModuleIds::fet], "FET COMP", state, looks, "FET_BYPASS", assetRef, "fet"),
+    : DragPanel (modulePanelIds[ModuleIds::fet], "FET COMP", state, looks, ParamIds::fetBypass, assetRef, "fet"),
       apvts (state),
       vuMeter (assetRef, "vu.face.gr"),
       ratioButtons { juce::TextButton ("4:1"), juce::TextButton ("8:1"), juce::TextButton ("12:1"),
                      juce::TextButton ("20:1"), juce::TextButton ("ALL") },
-      stereoSelector (state, "FET_STEREO", looks.ratioButton, getAccentColour())
+      stereoSelector (state, ParamIds::fetStereo, looks.ratioButton, getAccentColour())
 {
     setupPanelKnob (inputKnob, inputCaption, "Input", " dB", 0.0, 1);
     setupPanelKnob (outputKnob, outputCaption, "Output", " dB", 0.0, 1);
@@ -78,25 +80,25 @@ FETPanel::FETPanel (juce::AudioProcessorValueTreeState& state, const PanelLookAn
 
     styleScListenButton (scListenButton);
 
-    inputAttachment = attach (state, "FET_INPUT", inputKnob);
-    attackAttachment = attach (state, "FET_ATTACK", attackKnob);
-    releaseAttachment = attach (state, "FET_RELEASE", releaseKnob);
-    outputAttachment = attach (state, "FET_OUTPUT", outputKnob);
-    scHpfAttachment = attach (state, "FET_SC_HPF", scHpfKnob);
-    scListenAttachment = attach (state, "FET_SC_LISTEN", scListenButton);
+    inputAttachment = attach (state, ParamIds::fetInput, inputKnob);
+    attackAttachment = attach (state, ParamIds::fetAttack, attackKnob);
+    releaseAttachment = attach (state, ParamIds::fetRelease, releaseKnob);
+    outputAttachment = attach (state, ParamIds::fetOutput, outputKnob);
+    scHpfAttachment = attach (state, ParamIds::fetScHpf, scHpfKnob);
+    scListenAttachment = attach (state, ParamIds::fetScListen, scListenButton);
 
     styleExtKeyButton (extKeyButton);
-    extKeyAttachment = attach (state, "FET_SC_EXT", extKeyButton);
+    extKeyAttachment = attach (state, ParamIds::fetScExt, extKeyButton);
 
     addAndMakeVisible (stereoSelector);
 
     for (int i = 0; i < (int) ratioButtons.size(); ++i)
         setupSelectorButton (*this, ratioButtons[(size_t) i], lookAndFeels.ratioButton, [this, i] {
             selectOnly (ratioButtons, i);
-            writeIndex (apvts, "FET_RATIO", i);
+            writeIndex (apvts, ParamIds::fetRatio, i);
         });
 
-    ratioAttachment = attachGroup (state, "FET_RATIO", [this] (float v) {
+    ratioAttachment = attachGroup (state, ParamIds::fetRatio, [this] (float v) {
         selectOnly (ratioButtons, selectedIndexFor (v, (int) ratioButtons.size()));
     });
 
@@ -128,9 +130,9 @@ void FETPanel::resized()
 //==============================================================================
 OptoPanel::OptoPanel (juce::AudioProcessorValueTreeState& state, const PanelLookAndFeels& looks,
                       const ui::AssetRef& assetRef)
-    : DragPanel (modulePanelIds[ModuleIds::opto], "OPTO COMP", state, looks, "OPTO_BYPASS", assetRef, "opto"),
+    : DragPanel (modulePanelIds[ModuleIds::opto], "OPTO COMP", state, looks, ParamIds::optoBypass, assetRef, "opto"),
       vuMeter (assetRef, "vu.face.gr"),
-      stereoSelector (state, "OPTO_STEREO", looks.ratioButton, juce::Colour (0xff1a1a1a))
+      stereoSelector (state, ParamIds::optoStereo, looks.ratioButton, juce::Colour (0xff1a1a1a))
 {
     setupPanelKnob (peakKnob, peakCaption, "Peak Red", {}, 0.0, 1);
     setupPanelKnob (gainKnob, gainCaption, "Gain", " dB", 0.0, 1);
@@ -138,13 +140,13 @@ OptoPanel::OptoPanel (juce::AudioProcessorValueTreeState& state, const PanelLook
 
     styleScListenButton (scListenButton);
 
-    peakAttachment = attach (state, "OPTO_PEAK", peakKnob);
-    gainAttachment = attach (state, "OPTO_GAIN", gainKnob);
-    scHpfAttachment = attach (state, "SC_HPF", scHpfKnob);
-    scListenAttachment = attach (state, "SC_LISTEN", scListenButton);
+    peakAttachment = attach (state, ParamIds::optoPeak, peakKnob);
+    gainAttachment = attach (state, ParamIds::optoGain, gainKnob);
+    scHpfAttachment = attach (state, ParamIds::scHpf, scHpfKnob);
+    scListenAttachment = attach (state, ParamIds::scListen, scListenButton);
 
     styleExtKeyButton (extKeyButton);
-    extKeyAttachment = attach (state, "OPTO_SC_EXT", extKeyButton);
+    extKeyAttachment = attach (state, ParamIds::optoScExt, extKeyButton);
 
     addAndMakeVisible (stereoSelector);
     addAndMakeVisible (vuMeter);

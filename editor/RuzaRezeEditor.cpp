@@ -21,19 +21,19 @@ RuzaRezeEditor::RuzaRezeEditor (RuzaRezeProcessor& owner)
       saturationPanel (owner.apvts, panelLooks, assets),
       fetPanel (owner.apvts, panelLooks, assets),
       optoPanel (owner.apvts, panelLooks, assets),
-      preWidthPanel (modulePanelIds[ModuleIds::preWidth], owner.apvts, panelLooks, "WIDTH", "PRE_WIDTH_HPF", "PRE_WIDTH_BYPASS",
-                     "PRE_WIDTH_SC_LISTEN", assets),
-      postWidthPanel (modulePanelIds[ModuleIds::postWidth], owner.apvts, panelLooks, "FINAL_WIDTH", "POST_WIDTH_HPF",
-                      "POST_WIDTH_BYPASS", "POST_WIDTH_SC_LISTEN", assets),
+      preWidthPanel (modulePanelIds[ModuleIds::preWidth], owner.apvts, panelLooks, ParamIds::width,
+                     ParamIds::preWidthHpf, ParamIds::preWidthBypass, ParamIds::preWidthScListen, assets),
+      postWidthPanel (modulePanelIds[ModuleIds::postWidth], owner.apvts, panelLooks, ParamIds::finalWidth,
+                      ParamIds::postWidthHpf, ParamIds::postWidthBypass, ParamIds::postWidthScListen, assets),
       presetSelector (owner, assets),
       limiterMeter (assets, "vu.face.limiter"),
       vblank (this, [this] (double timestamp) { refreshDisplays (timestamp); })
 {
     auto& state = processorRef.apvts;
-    routingStateValue = state.getRawParameterValue ("ROUTING_STATE");
-    volMatchValue = state.getRawParameterValue ("VOL_MATCH");
-    limitOnValue = state.getRawParameterValue ("LIMIT_ON");
-    fyxOnValue = state.getRawParameterValue ("FYX_ON");
+    routingStateValue = state.getRawParameterValue (ParamIds::routingState);
+    volMatchValue = state.getRawParameterValue (ParamIds::volMatch);
+    limitOnValue = state.getRawParameterValue (ParamIds::limitOn);
+    fyxOnValue = state.getRawParameterValue (ParamIds::fyxOn);
 
     for (auto* panel : panelsByModule())
         addAndMakeVisible (panel);
@@ -43,7 +43,7 @@ RuzaRezeEditor::RuzaRezeEditor (RuzaRezeProcessor& owner)
     oversamplingToggle.setLookAndFeel (&oversamplingLook);
     oversamplingToggle.setTooltip ("Oversampling 2x / 4x. Same in playback and export; latency never changes");
     addAndMakeVisible (oversamplingToggle);
-    oversamplingAttachment = std::make_unique<ButtonAttachment> (state, "OS_RENDER", oversamplingToggle);
+    oversamplingAttachment = std::make_unique<ButtonAttachment> (state, ParamIds::osRender, oversamplingToggle);
 
     addAndMakeVisible (presetSelector);
 
@@ -55,9 +55,9 @@ RuzaRezeEditor::RuzaRezeEditor (RuzaRezeProcessor& owner)
     setupKnob (outputKnob, outputCaption, "OUTPUT", 0.0f, " dB", 1);
     setupKnob (ceilingKnob, ceilingCaption, "CEILING", 0.0f, " dB", 1);
 
-    mixAttachment = std::make_unique<SliderAttachment> (state, "MIX", mixKnob);
-    outputAttachment = std::make_unique<SliderAttachment> (state, "OUTPUT", outputKnob);
-    ceilingAttachment = std::make_unique<SliderAttachment> (state, "LIMIT_CEIL", ceilingKnob);
+    mixAttachment = std::make_unique<SliderAttachment> (state, ParamIds::mix, mixKnob);
+    outputAttachment = std::make_unique<SliderAttachment> (state, ParamIds::output, outputKnob);
+    ceilingAttachment = std::make_unique<SliderAttachment> (state, ParamIds::limitCeil, ceilingKnob);
 
     addAndMakeVisible (limiterMeter);
 
@@ -68,8 +68,8 @@ RuzaRezeEditor::RuzaRezeEditor (RuzaRezeProcessor& owner)
         addAndMakeVisible (button);
     }
 
-    volMatchAttachment = std::make_unique<ButtonAttachment> (state, "VOL_MATCH", volMatchButton);
-    limiterAttachment = std::make_unique<ButtonAttachment> (state, "LIMIT_ON", limiterButton);
+    volMatchAttachment = std::make_unique<ButtonAttachment> (state, ParamIds::volMatch, volMatchButton);
+    limiterAttachment = std::make_unique<ButtonAttachment> (state, ParamIds::limitOn, limiterButton);
 
     showVolMatchLook (volMatchValue->load() > 0.5f);
     showLimiterLook (limitOnValue->load() > 0.5f);
@@ -77,15 +77,15 @@ RuzaRezeEditor::RuzaRezeEditor (RuzaRezeProcessor& owner)
     fyxToggle.setLookAndFeel (&fyxSwitchLook);
     fyxToggle.setTooltip ("FYX! character stage on / off");
     addAndMakeVisible (fyxToggle);
-    fyxAttachment = std::make_unique<ButtonAttachment> (state, "FYX_ON", fyxToggle);
+    fyxAttachment = std::make_unique<ButtonAttachment> (state, ParamIds::fyxOn, fyxToggle);
 
     setupCharacterSlider (glueSlider, glueCaption, "GLUE");
     setupCharacterSlider (smearSlider, smearCaption, "SMEAR");
     setupCharacterSlider (pushSlider, pushCaption, "PUSH");
 
-    glueAttachment = std::make_unique<SliderAttachment> (state, "FYX_GLUE", glueSlider);
-    smearAttachment = std::make_unique<SliderAttachment> (state, "FYX_SMEAR", smearSlider);
-    pushAttachment = std::make_unique<SliderAttachment> (state, "FYX_PUSH", pushSlider);
+    glueAttachment = std::make_unique<SliderAttachment> (state, ParamIds::fyxGlue, glueSlider);
+    smearAttachment = std::make_unique<SliderAttachment> (state, ParamIds::fyxSmear, smearSlider);
+    pushAttachment = std::make_unique<SliderAttachment> (state, ParamIds::fyxPush, pushSlider);
 
     showCharacterLook (fyxOnValue->load() > 0.5f);
 

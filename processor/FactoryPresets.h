@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "processor/ParameterIds.h"
 #include "processor/RoutingCodec.h"
 
 // A compiled-in sound: its rack order and the values that differ from the
@@ -22,7 +23,7 @@ extern const std::array<FactoryPreset, numFactoryPresets> factoryPresets;
 // Parameters a preset never sets and the modified test never compares: the
 // listen and external-key switches and the render quality belong to the
 // session, not the sound; the routing order is handled on its own.
-inline constexpr std::array<const char*, 8> presetExcludedIds {{
-    "OS_RENDER", "FET_SC_EXT", "OPTO_SC_EXT", "FET_SC_LISTEN", "SC_LISTEN",
-    "PRE_WIDTH_SC_LISTEN", "POST_WIDTH_SC_LISTEN", "ROUTING_STATE"
-}};
+inline constexpr std::array<const char*, 8> presetExcludedIds {
+    { ParamIds::osRender, ParamIds::fetScExt, ParamIds::optoScExt, ParamIds::fetScListen, ParamIds::scListen,
+      ParamIds::preWidthScListen, ParamIds::postWidthScListen, ParamIds::routingState }
+};

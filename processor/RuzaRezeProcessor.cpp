@@ -101,11 +101,11 @@ void RuzaRezeProcessor::resetDragFades() noexcept
 
 void RuzaRezeProcessor::cacheParameterPointers()
 {
-    for (size_t i = 0; i < cachedParameterIds.size(); ++i)
+    for (size_t i = 0; i < cachedParameters.size(); ++i)
     {
-        rawValuePointers[i] = apvts.getRawParameterValue (cachedParameterIds[i]);
+        rawValuePointers[i] = apvts.getRawParameterValue (cachedParameters[i].id);
 
-        if (auto* p = apvts.getParameter (cachedParameterIds[i]))
+        if (auto* p = apvts.getParameter (cachedParameters[i].id))
             cachedDefaults[i] = p->convertFrom0to1 (p->getDefaultValue());
     }
 

@@ -48,15 +48,15 @@ TEST (RealTime, ProcessingNeitherAllocatesNorLocks)
         ASSERT_TRUE (testhelpers::setLayout (proc, s.mainChannels, s.sidechainChannels));
         auto& apvts = proc.apvts;
 
-        for (const char* id : { "SAT_BYPASS", "FET_BYPASS", "OPTO_BYPASS" })
+        for (const char* id : { ParamIds::satBypass, ParamIds::fetBypass, ParamIds::optoBypass })
             testhelpers::setParameter (apvts, id, 0.0f);
 
-        testhelpers::setParameter (apvts, "LIMIT_ON", 1.0f);
-        testhelpers::setParameter (apvts, "VOL_MATCH", 1.0f);
-        testhelpers::setParameter (apvts, "DRIVE", 30.0f);
-        testhelpers::setParameter (apvts, "FYX_GLUE", 40.0f);
-        testhelpers::setParameter (apvts, "FYX_SMEAR", 30.0f);
-        testhelpers::setParameter (apvts, "FYX_PUSH", 20.0f);
+        testhelpers::setParameter (apvts, ParamIds::limitOn, 1.0f);
+        testhelpers::setParameter (apvts, ParamIds::volMatch, 1.0f);
+        testhelpers::setParameter (apvts, ParamIds::drive, 30.0f);
+        testhelpers::setParameter (apvts, ParamIds::fyxGlue, 40.0f);
+        testhelpers::setParameter (apvts, ParamIds::fyxSmear, 30.0f);
+        testhelpers::setParameter (apvts, ParamIds::fyxPush, 20.0f);
         proc.prepareToPlay (48000.0, prepared);
 
         const int channels = juce::jmax (proc.getTotalNumInputChannels(), proc.getTotalNumOutputChannels());
@@ -70,22 +70,22 @@ TEST (RealTime, ProcessingNeitherAllocatesNorLocks)
         {
             // Parameter moves come from the host's threads, not the audio thread.
             if (b % 11 == 0)
-                testhelpers::setParameter (apvts, "ROUTING_STATE", (float) ((b * 7) % 120));
+                testhelpers::setParameter (apvts, ParamIds::routingState, (float) ((b * 7) % 120));
             if (b % 37 == 5)
-                testhelpers::setParameter (apvts, "OS_RENDER", (b / 37) % 2 == 0 ? 1.0f : 0.0f);
+                testhelpers::setParameter (apvts, ParamIds::osRender, (b / 37) % 2 == 0 ? 1.0f : 0.0f);
             if (b % 23 == 3)
             {
-                testhelpers::setParameter (apvts, "FET_SC_EXT", (b / 23) % 2 == 0 ? 1.0f : 0.0f);
-                testhelpers::setParameter (apvts, "OPTO_SC_EXT", (b / 23) % 2 == 1 ? 1.0f : 0.0f);
+                testhelpers::setParameter (apvts, ParamIds::fetScExt, (b / 23) % 2 == 0 ? 1.0f : 0.0f);
+                testhelpers::setParameter (apvts, ParamIds::optoScExt, (b / 23) % 2 == 1 ? 1.0f : 0.0f);
             }
             if (b % 29 == 7)
-                testhelpers::setParameter (apvts, "MIX", (float) ((b * 13) % 101));
+                testhelpers::setParameter (apvts, ParamIds::mix, (float) ((b * 13) % 101));
             if (b % 31 == 2)
-                testhelpers::setParameter (apvts, "LIMIT_ON", (b / 31) % 2 == 0 ? 0.0f : 1.0f);
+                testhelpers::setParameter (apvts, ParamIds::limitOn, (b / 31) % 2 == 0 ? 0.0f : 1.0f);
             if (b % 41 == 9)
-                testhelpers::setParameter (apvts, "VOL_MATCH", (b / 41) % 2 == 0 ? 0.0f : 1.0f);
+                testhelpers::setParameter (apvts, ParamIds::volMatch, (b / 41) % 2 == 0 ? 0.0f : 1.0f);
             if (b % 17 == 4)
-                testhelpers::setParameter (apvts, "SAT_BYPASS", (b / 17) % 2 == 0 ? 1.0f : 0.0f);
+                testhelpers::setParameter (apvts, ParamIds::satBypass, (b / 17) % 2 == 0 ? 1.0f : 0.0f);
             if (b % 19 == 6)
                 proc.dragModuleIndex.store ((b / 19) % 6 - 1);
 

@@ -53,7 +53,7 @@ TEST (BlockProcessing, DefaultParametersDelayTheInputByTheReportedLatency)
         SCOPED_TRACE (testing::Message() << c.rate << " Hz, " << c.channels << " ch, " << (c.fourTimes ? 4 : 2) << "x");
         RuzaRezeProcessor proc;
         ASSERT_TRUE (testhelpers::setLayout (proc, c.channels, 0));
-        testhelpers::setParameter (proc.apvts, "OS_RENDER", c.fourTimes ? 1.0f : 0.0f);
+        testhelpers::setParameter (proc.apvts, ParamIds::osRender, c.fourTimes ? 1.0f : 0.0f);
         proc.prepareToPlay (c.rate, c.blockSize);
 
         const int latency = proc.getLatencySamples();
@@ -73,7 +73,7 @@ TEST (BlockProcessing, DefaultParametersDelayTheInputByTheReportedLatency)
         // Tones come out equal to themselves, delayed.
         RuzaRezeProcessor tonesProc;
         ASSERT_TRUE (testhelpers::setLayout (tonesProc, c.channels, 0));
-        testhelpers::setParameter (tonesProc.apvts, "OS_RENDER", c.fourTimes ? 1.0f : 0.0f);
+        testhelpers::setParameter (tonesProc.apvts, ParamIds::osRender, c.fourTimes ? 1.0f : 0.0f);
         tonesProc.prepareToPlay (c.rate, c.blockSize);
         const int toneLength = (int) c.rate / 2;
         auto tones = tonesFor (c.channels, c.rate, toneLength);
@@ -98,9 +98,9 @@ TEST (BlockProcessing, StaysAlignedWhenOversamplingIsToggledMidStream)
 
     auto out = process (proc, in, block, 2, [&] (int start) {
         if (start == switches[0] || start == switches[2])
-            testhelpers::setParameter (proc.apvts, "OS_RENDER", 1.0f);
+            testhelpers::setParameter (proc.apvts, ParamIds::osRender, 1.0f);
         if (start == switches[1])
-            testhelpers::setParameter (proc.apvts, "OS_RENDER", 0.0f);
+            testhelpers::setParameter (proc.apvts, ParamIds::osRender, 0.0f);
         EXPECT_EQ (proc.getLatencySamples(), latency);
     });
 
@@ -153,9 +153,9 @@ TEST (BlockProcessing, NonFiniteInputBehavesLikeZeros)
     {
         RuzaRezeProcessor proc;
         ASSERT_TRUE (testhelpers::setLayout (proc, 2, 2));
-        testhelpers::setParameter (proc.apvts, "LIMIT_ON", 1.0f);
-        testhelpers::setParameter (proc.apvts, "VOL_MATCH", 1.0f);
-        testhelpers::setParameter (proc.apvts, "MIX", 60.0f);
+        testhelpers::setParameter (proc.apvts, ParamIds::limitOn, 1.0f);
+        testhelpers::setParameter (proc.apvts, ParamIds::volMatch, 1.0f);
+        testhelpers::setParameter (proc.apvts, ParamIds::mix, 60.0f);
         proc.prepareToPlay (rate, block);
         outputs[run] = process (proc, *inputs[run], block, 4);
     }
@@ -241,8 +241,8 @@ TEST (BlockProcessing, BlocksLargerThanPreparedOneSampleAndEmpty)
     // An empty block neither moves the stream nor publishes anything.
     {
         RuzaRezeProcessor plain, withEmpty;
-        testhelpers::setParameter (plain.apvts, "LIMIT_ON", 1.0f);
-        testhelpers::setParameter (withEmpty.apvts, "LIMIT_ON", 1.0f);
+        testhelpers::setParameter (plain.apvts, ParamIds::limitOn, 1.0f);
+        testhelpers::setParameter (withEmpty.apvts, ParamIds::limitOn, 1.0f);
         plain.prepareToPlay (rate, 512);
         withEmpty.prepareToPlay (rate, 512);
 
@@ -327,8 +327,8 @@ TEST (RoutingCrossfade, DipsToSilenceSwitchesAndRisesOverTenMillisecondsEach)
         SCOPED_TRACE (testing::Message() << (c.fourTimes ? 4 : 2) << "x, mix " << c.mix);
         RuzaRezeProcessor proc;
         ProcessorTestAccess access (proc);
-        testhelpers::setParameter (proc.apvts, "OS_RENDER", c.fourTimes ? 1.0f : 0.0f);
-        testhelpers::setParameter (proc.apvts, "MIX", c.mix);
+        testhelpers::setParameter (proc.apvts, ParamIds::osRender, c.fourTimes ? 1.0f : 0.0f);
+        testhelpers::setParameter (proc.apvts, ParamIds::mix, c.mix);
         proc.prepareToPlay (rate, block);
         const int latency = proc.getLatencySamples();
 
@@ -337,7 +337,7 @@ TEST (RoutingCrossfade, DipsToSilenceSwitchesAndRisesOverTenMillisecondsEach)
         const auto in = quadrature (200.0, rate, length);
         auto out = process (proc, in, block, 2, [&] (int start) {
             if (start == change)
-                testhelpers::setParameter (proc.apvts, "ROUTING_STATE", 14.0f);
+                testhelpers::setParameter (proc.apvts, ParamIds::routingState, 14.0f);
         });
 
         EXPECT_EQ (access.activeRoutingIndex(), 14);
@@ -395,9 +395,9 @@ TEST (RoutingCrossfade, ReversesWhenTheTargetReturnsHalfway)
     auto out = process (proc, in, block, 2, [&] (int start) {
         positions.push_back (access.routingRampPosition());
         if (start == change)
-            testhelpers::setParameter (proc.apvts, "ROUTING_STATE", 20.0f);
+            testhelpers::setParameter (proc.apvts, ParamIds::routingState, 20.0f);
         if (start == back)
-            testhelpers::setParameter (proc.apvts, "ROUTING_STATE", 13.0f);
+            testhelpers::setParameter (proc.apvts, ParamIds::routingState, 13.0f);
     });
 
     // Halfway down when the target came back, then up again without a switch.
@@ -425,11 +425,11 @@ TEST (RoutingCrossfade, ReversesWhenTheTargetReturnsHalfway)
         }
     };
 
-    testhelpers::setParameter (second.apvts, "ROUTING_STATE", 30.0f);
+    testhelpers::setParameter (second.apvts, ParamIds::routingState, 30.0f);
     run (5);   // 1200 oversampled samples: past the switch at 960, 240 into the rise
     EXPECT_EQ (secondAccess.activeRoutingIndex(), 30);
     EXPECT_EQ (secondAccess.routingRampPosition(), 5 * 2 * block - L);
-    testhelpers::setParameter (second.apvts, "ROUTING_STATE", 40.0f);
+    testhelpers::setParameter (second.apvts, ParamIds::routingState, 40.0f);
     run (1);
     EXPECT_EQ (secondAccess.activeRoutingIndex(), 30);
     EXPECT_EQ (secondAccess.routingRampPosition(), 5 * 2 * block - L - 2 * block);
@@ -457,7 +457,7 @@ TEST (RoutingCrossfade, RunsEveryStageTwiceInTheBlockThatSwitches)
     for (int k = 0; k < 3; ++k)
         EXPECT_EQ (after[k] - before[k], 1) << "steady block, ring " << k;
 
-    testhelpers::setParameter (proc.apvts, "ROUTING_STATE", 90.0f);
+    testhelpers::setParameter (proc.apvts, ParamIds::routingState, 90.0f);
     before = after;
     proc.processBlock (buffer, midi);
     after = generations();
@@ -482,7 +482,7 @@ TEST (RoutingCrossfade, NoDipAfterPreparationOrStateLoad)
         ProcessorTestAccess access (proc);
         proc.prepareToPlay (rate, block);
         process (proc, in, block, 2);
-        testhelpers::setParameter (proc.apvts, "ROUTING_STATE", 77.0f);
+        testhelpers::setParameter (proc.apvts, ParamIds::routingState, 77.0f);
         proc.prepareToPlay (rate, block);
         EXPECT_EQ (access.activeRoutingIndex(), 77);
         auto out = process (proc, in, block, 2);
@@ -493,7 +493,7 @@ TEST (RoutingCrossfade, NoDipAfterPreparationOrStateLoad)
     // So does the next block after a state load, mid-stream.
     {
         RuzaRezeProcessor source;
-        testhelpers::setParameter (source.apvts, "ROUTING_STATE", 101.0f);
+        testhelpers::setParameter (source.apvts, ParamIds::routingState, 101.0f);
         const auto state = testhelpers::saveState (source);
 
         RuzaRezeProcessor proc;
@@ -522,7 +522,7 @@ TEST (DragFade, DraggedModuleFadesOutOverItsRampAndBack)
         SCOPED_TRACE (testing::Message() << (c.fourTimes ? 4 : 2) << "x, module " << c.module);
         RuzaRezeProcessor proc;
         ProcessorTestAccess access (proc);
-        testhelpers::setParameter (proc.apvts, "OS_RENDER", c.fourTimes ? 1.0f : 0.0f);
+        testhelpers::setParameter (proc.apvts, ParamIds::osRender, c.fourTimes ? 1.0f : 0.0f);
         proc.prepareToPlay (rate, block);
 
         const int factor = c.fourTimes ? 4 : 2;
@@ -581,13 +581,13 @@ TEST (DragFade, DraggedModuleFadesOutOverItsRampAndBack)
 TEST (BlockProcessing, BlocksBeforeAnyPreparationStayInBounds)
 {
     RuzaRezeProcessor proc;
-    testhelpers::setParameter (proc.apvts, "LIMIT_ON", 1.0f);
-    testhelpers::setParameter (proc.apvts, "MIX", 50.0f);
-    testhelpers::setParameter (proc.apvts, "ROUTING_STATE", 5.0f);
+    testhelpers::setParameter (proc.apvts, ParamIds::limitOn, 1.0f);
+    testhelpers::setParameter (proc.apvts, ParamIds::mix, 50.0f);
+    testhelpers::setParameter (proc.apvts, ParamIds::routingState, 5.0f);
     auto in = tonesFor (2, 44100.0, 4096);
     auto out = process (proc, in, 512, 2, [&] (int start) {
         if (start == 2048)
-            testhelpers::setParameter (proc.apvts, "OS_RENDER", 1.0f);
+            testhelpers::setParameter (proc.apvts, ParamIds::osRender, 1.0f);
     });
 
     for (const auto& ch : out)
@@ -604,7 +604,7 @@ TEST (BlockProcessing, NaNParameterValuesFromTheHostActAsDefaults)
     const auto input = tonesFor (4, rate, 16 * block);
 
     // Every stage engaged by its switches, so that a NaN anywhere would reach the output.
-    const char* const engagedSwitches[] { "SAT_BYPASS", "FET_BYPASS", "LIMIT_ON", "VOL_MATCH" };
+    const char* const engagedSwitches[] { ParamIds::satBypass, ParamIds::fetBypass, ParamIds::limitOn, ParamIds::volMatch };
     const float engagedValues[] { 0.0f, 0.0f, 1.0f, 1.0f };
 
     auto makeProcessor = [&] {
@@ -614,8 +614,8 @@ TEST (BlockProcessing, NaNParameterValuesFromTheHostActAsDefaults)
         for (size_t k = 0; k < std::size (engagedSwitches); ++k)
             testhelpers::setParameter (proc->apvts, engagedSwitches[k], engagedValues[k]);
 
-        testhelpers::setParameter (proc->apvts, "FYX_GLUE", 30.0f);
-        testhelpers::setParameter (proc->apvts, "MIX", 70.0f);
+        testhelpers::setParameter (proc->apvts, ParamIds::fyxGlue, 30.0f);
+        testhelpers::setParameter (proc->apvts, ParamIds::mix, 70.0f);
         proc->prepareToPlay (rate, block);
         return proc;
     };
@@ -627,7 +627,7 @@ TEST (BlockProcessing, NaNParameterValuesFromTheHostActAsDefaults)
         if (dynamic_cast<juce::AudioParameterFloat*> (p) != nullptr)
             p->setValueNotifyingHost (std::numeric_limits<float>::quiet_NaN());
 
-    ASSERT_TRUE (std::isnan (testhelpers::rawValue (poisoned->apvts, "DRIVE")))
+    ASSERT_TRUE (std::isnan (testhelpers::rawValue (poisoned->apvts, ParamIds::drive)))
         << "the host path no longer delivers a NaN; this test proves nothing";
 
     // It must sound exactly like the same switches with every float at its default.

@@ -15,7 +15,7 @@ using testhelpers::setParameter;
 
 namespace
 {
-    const char* const amountIds[] { "FYX_GLUE", "FYX_SMEAR", "FYX_PUSH" };
+    const char* const amountIds[] { ParamIds::fyxGlue, ParamIds::fyxSmear, ParamIds::fyxPush };
     const Param amountParams[] { Param::fyxGlue, Param::fyxSmear, Param::fyxPush };
 
     // The +3 dB, Q 0.5 peaking filter at 50 Hz that ends the Glue mode.
@@ -72,7 +72,7 @@ TEST_F (CharacterStage, AllAmountsZeroIsBitIdenticalToNoStage)
 {
     for (const bool on : { true, false })
     {
-        setParameter (proc.apvts, "FYX_ON", on ? 1.0f : 0.0f);
+        setParameter (proc.apvts, ParamIds::fyxOn, on ? 1.0f : 0.0f);
         prepare();
         const Channels in = stereoNoise (5000);
         const Channels out = run (in, 300);
@@ -219,7 +219,7 @@ TEST_F (CharacterStage, OnOffSwitchFadesLinearlyOverTwentyMilliseconds)
         // where the switched stage starts to run.
         RuzaRezeProcessor reference;
         ProcessorTestAccess referenceAccess { reference };
-        setParameter (reference.apvts, "FYX_GLUE", 50.0f);
+        setParameter (reference.apvts, ParamIds::fyxGlue, 50.0f);
         reference.prepareToPlay (44100.0, 512);
         referenceAccess.characterDcBlocker().coefficient = 1.0f;   // a plain copy
         const int referenceStart = switchingOn ? change : 0;
@@ -228,12 +228,12 @@ TEST_F (CharacterStage, OnOffSwitchFadesLinearlyOverTwentyMilliseconds)
             referenceAccess.processCharacter (b);
         });
 
-        setParameter (proc.apvts, "FYX_ON", switchingOn ? 0.0f : 1.0f);
+        setParameter (proc.apvts, ParamIds::fyxOn, switchingOn ? 0.0f : 1.0f);
         prepare();
         access.characterDcBlocker().coefficient = 1.0f;
         const Signal out = run ({ tone }, blockSize, [&] (int start) {
             if (start == change)
-                setParameter (proc.apvts, "FYX_ON", switchingOn ? 1.0f : 0.0f);
+                setParameter (proc.apvts, ParamIds::fyxOn, switchingOn ? 1.0f : 0.0f);
         })[0];
 
         if (switchingOn)
@@ -271,7 +271,7 @@ TEST_F (CharacterStage, OnOffSwitchFadesLinearlyOverTwentyMilliseconds)
                 ASSERT_EQ (out[(size_t) i], tone[(size_t) i]) << "sample " << i;
         }
 
-        setParameter (proc.apvts, "FYX_ON", 1.0f);
+        setParameter (proc.apvts, ParamIds::fyxOn, 1.0f);
     }
 }
 
@@ -311,7 +311,7 @@ TEST (CharacterChain, GlueGainAndNonFiniteAmountThroughTheChain)
     for (const double frequency : { 50.0, 1000.0 })
     {
         RuzaRezeProcessor proc;
-        setParameter (proc.apvts, "FYX_GLUE", 100.0f);
+        setParameter (proc.apvts, ParamIds::fyxGlue, 100.0f);
         proc.prepareToPlay (hostRate, 512);
         const Signal tone = signals::sine (frequency, hostRate, length, amplitude);
         const Signal out = signals::process (proc, { tone, tone }, 512, 2)[0];
@@ -328,8 +328,8 @@ TEST (CharacterChain, GlueGainAndNonFiniteAmountThroughTheChain)
 
     for (auto* p : { &withNaN, &withZero })
     {
-        setParameter (p->apvts, "FYX_GLUE", 60.0f);
-        setParameter (p->apvts, "FYX_PUSH", 30.0f);
+        setParameter (p->apvts, ParamIds::fyxGlue, 60.0f);
+        setParameter (p->apvts, ParamIds::fyxPush, 30.0f);
         p->prepareToPlay (hostRate, 512);
     }
 

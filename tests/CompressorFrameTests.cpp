@@ -25,12 +25,12 @@ namespace
 
     void engageFet (CompressorRig& rig)
     {
-        rig.set ("FET_BYPASS", 0.0f);
-        rig.set ("FET_RATIO", 1.0f);   // 8:1
-        rig.set ("FET_ATTACK", 7.0f);
-        rig.set ("FET_RELEASE", 7.0f);
-        rig.set ("FET_INPUT", 6.0f);
-        rig.set ("FET_OUTPUT", -4.0f);
+        rig.set (ParamIds::fetBypass, 0.0f);
+        rig.set (ParamIds::fetRatio, 1.0f);   // 8:1
+        rig.set (ParamIds::fetAttack, 7.0f);
+        rig.set (ParamIds::fetRelease, 7.0f);
+        rig.set (ParamIds::fetInput, 6.0f);
+        rig.set (ParamIds::fetOutput, -4.0f);
         rig.prepare();
     }
 
@@ -41,9 +41,9 @@ namespace
 
     void engageOpto (CompressorRig& rig)
     {
-        rig.set ("OPTO_BYPASS", 0.0f);
-        rig.set ("OPTO_PEAK", 50.0f);  // threshold -20 dB
-        rig.set ("OPTO_GAIN", 3.0f);
+        rig.set (ParamIds::optoBypass, 0.0f);
+        rig.set (ParamIds::optoPeak, 50.0f);  // threshold -20 dB
+        rig.set (ParamIds::optoGain, 3.0f);
         rig.prepare();
     }
 
@@ -323,8 +323,8 @@ TEST_P (CompressorFrame, ListenTurnsEachStereoModesKeyBackIntoLeftAndRight)
 }
 
 INSTANTIATE_TEST_SUITE_P (BothCompressors, CompressorFrame,
-                          ::testing::Values (FrameCase { "Fet", Stage::fet, engageFet, fetSteadyGain, fromDb (2.0), "FET_INPUT" },
-                                             FrameCase { "Opto", Stage::opto, engageOpto, optoSteadyGain, fromDb (3.0), "OPTO_GAIN" }),
+                          ::testing::Values (FrameCase { "Fet", Stage::fet, engageFet, fetSteadyGain, fromDb (2.0), ParamIds::fetInput },
+                                             FrameCase { "Opto", Stage::opto, engageOpto, optoSteadyGain, fromDb (3.0), ParamIds::optoGain }),
                           [] (const auto& test) { return std::string (test.param.name); });
 
 // ---- through the whole chain -------------------------------------------------
@@ -409,10 +409,10 @@ INSTANTIATE_TEST_SUITE_P (
     ::testing::Values (
         // FET 4:1, -10 dB threshold; a 20 us attack and a 1.1 s release ride the key's peaks.
         ChainCase { "Fet", Stage::fet,
-                    { { "FET_BYPASS", 0.0f }, { "FET_ATTACK", 7.0f }, { "FET_RELEASE", 1.0f }, { "OPTO_BYPASS", 1.0f } },
+                    { { ParamIds::fetBypass, 0.0f }, { ParamIds::fetAttack, 7.0f }, { ParamIds::fetRelease, 1.0f }, { ParamIds::optoBypass, 1.0f } },
                     (-10.0 - toDb (keyAmplitude)) * 0.75, 0.3 },
         // Opto at -20 dB, 3:1; its 1 ms peak follower settles within a dB under the crest.
-        ChainCase { "Opto", Stage::opto, { { "OPTO_PEAK", 50.0f } }, (-20.0 - toDb (keyAmplitude)) * 2.0 / 3.0, 2.0 / 3.0 }),
+        ChainCase { "Opto", Stage::opto, { { ParamIds::optoPeak, 50.0f } }, (-20.0 - toDb (keyAmplitude)) * 2.0 / 3.0, 2.0 / 3.0 }),
     [] (const auto& test) { return std::string (test.param.name); });
 
 TEST_P (CompressorInTheChain, ListenPlaysTheHighPassedSignalWhileBypassed)
@@ -427,8 +427,8 @@ TEST_P (CompressorInTheChain, ListenPlaysTheHighPassedSignalWhileBypassed)
     for (const bool listen : { false, true })
     {
         RuzaRezeProcessor proc;
-        testhelpers::setParameter (proc.apvts, "FET_BYPASS", 1.0f);
-        testhelpers::setParameter (proc.apvts, "OPTO_BYPASS", 1.0f);
+        testhelpers::setParameter (proc.apvts, ParamIds::fetBypass, 1.0f);
+        testhelpers::setParameter (proc.apvts, ParamIds::optoBypass, 1.0f);
         testhelpers::setParameter (proc.apvts, ids.highPass, 200.0f);
         testhelpers::setParameter (proc.apvts, ids.listen, listen ? 1.0f : 0.0f);
         proc.prepareToPlay (hostRate, blockSize);

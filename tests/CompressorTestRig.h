@@ -48,8 +48,8 @@ namespace compressortest
 
     inline StageIds idsFor (Stage s)
     {
-        return s == Stage::fet ? StageIds { "FET_BYPASS", "FET_SC_LISTEN", "FET_SC_EXT", "FET_STEREO", "FET_SC_HPF" }
-                               : StageIds { "OPTO_BYPASS", "SC_LISTEN", "OPTO_SC_EXT", "OPTO_STEREO", "SC_HPF" };
+        return s == Stage::fet ? StageIds { ParamIds::fetBypass, ParamIds::fetScListen, ParamIds::fetScExt, ParamIds::fetStereo, ParamIds::fetScHpf }
+                               : StageIds { ParamIds::optoBypass, ParamIds::scListen, ParamIds::optoScExt, ParamIds::optoStereo, ParamIds::scHpf };
     }
 
     struct CompressorRig

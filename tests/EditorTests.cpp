@@ -63,9 +63,9 @@ namespace
 
     juce::Rectangle<int> slotRect (int slot) { return { 68 + 198 * slot, 68, 190, 600 }; }
 
-    void setRouting (RuzaRezeProcessor& p, float index) { setParameter (p.apvts, "ROUTING_STATE", index); }
+    void setRouting (RuzaRezeProcessor& p, float index) { setParameter (p.apvts, ParamIds::routingState, index); }
 
-    void setRawRouting (RuzaRezeProcessor& p, float raw) { p.apvts.getRawParameterValue ("ROUTING_STATE")->store (raw); }
+    void setRawRouting (RuzaRezeProcessor& p, float raw) { p.apvts.getRawParameterValue (ParamIds::routingState)->store (raw); }
 
     juce::MouseEvent mouseAt (juce::Component& c, juce::Point<int> p, juce::ModifierKeys mods = {}, int clicks = 1)
     {
@@ -226,19 +226,19 @@ namespace
     };
 
     const KnobCase knobCases[] {
-        { A::mixKnob, A::mixCaption, "MIX", "MIX", true, " %", 100.0, 42.5f, "42.5 %" },
-        { A::outputKnob, A::outputCaption, "OUTPUT", "OUTPUT", true, " dB", 0.0, -6.3f, "-6.3 dB" },
-        { A::ceilingKnob, A::ceilingCaption, "LIMIT_CEIL", "CEILING", true, " dB", 0.0, -1.5f, "-1.5 dB" },
-        { A::glueSlider, A::glueCaption, "FYX_GLUE", "GLUE", false, " %", 0.0, 35.0f, "35.0 %" },
-        { A::smearSlider, A::smearCaption, "FYX_SMEAR", "SMEAR", false, " %", 0.0, 12.0f, "12.0 %" },
-        { A::pushSlider, A::pushCaption, "FYX_PUSH", "PUSH", false, " %", 0.0, 60.0f, "60.0 %" },
+        { A::mixKnob, A::mixCaption, ParamIds::mix, "MIX", true, " %", 100.0, 42.5f, "42.5 %" },
+        { A::outputKnob, A::outputCaption, ParamIds::output, "OUTPUT", true, " dB", 0.0, -6.3f, "-6.3 dB" },
+        { A::ceilingKnob, A::ceilingCaption, ParamIds::limitCeil, "CEILING", true, " dB", 0.0, -1.5f, "-1.5 dB" },
+        { A::glueSlider, A::glueCaption, ParamIds::fyxGlue, "GLUE", false, " %", 0.0, 35.0f, "35.0 %" },
+        { A::smearSlider, A::smearCaption, ParamIds::fyxSmear, "SMEAR", false, " %", 0.0, 12.0f, "12.0 %" },
+        { A::pushSlider, A::pushCaption, ParamIds::fyxPush, "PUSH", false, " %", 0.0, 60.0f, "60.0 %" },
     };
 }
 
 TEST_F (EditorTest, KnobsAndSlidersAreSetUpAndBound)
 {
     // The ceiling knob takes the mouse only while the limiter is on.
-    setParameter (processor.apvts, "LIMIT_ON", 1.0f);
+    setParameter (processor.apvts, ParamIds::limitOn, 1.0f);
     auto& e = open();
     const juce::Colour amber (0xffffc800);
 
@@ -327,10 +327,10 @@ TEST_F (EditorTest, ButtonsAreSetUpAndBound)
     EXPECT_EQ (A::limiterButton (e).getButtonText(), "Limiter");
 
     const std::pair<juce::Button*, const char*> bindings[] {
-        { &A::oversamplingToggle (e), "OS_RENDER" },
-        { &A::volMatchButton (e), "VOL_MATCH" },
-        { &A::limiterButton (e), "LIMIT_ON" },
-        { &A::fyxToggle (e), "FYX_ON" },
+        { &A::oversamplingToggle (e), ParamIds::osRender },
+        { &A::volMatchButton (e), ParamIds::volMatch },
+        { &A::limiterButton (e), ParamIds::limitOn },
+        { &A::fyxToggle (e), ParamIds::fyxOn },
     };
 
     for (const auto& [button, id] : bindings)
@@ -402,9 +402,9 @@ TEST_F (EditorTest, InitialLooksFollowTheParameters)
     for (const auto& s : lookCases)
     {
         SCOPED_TRACE (::testing::Message() << s.volMatch << s.limiter << s.fyx);
-        setParameter (processor.apvts, "VOL_MATCH", s.volMatch ? 1.0f : 0.0f);
-        setParameter (processor.apvts, "LIMIT_ON", s.limiter ? 1.0f : 0.0f);
-        setParameter (processor.apvts, "FYX_ON", s.fyx ? 1.0f : 0.0f);
+        setParameter (processor.apvts, ParamIds::volMatch, s.volMatch ? 1.0f : 0.0f);
+        setParameter (processor.apvts, ParamIds::limitOn, s.limiter ? 1.0f : 0.0f);
+        setParameter (processor.apvts, ParamIds::fyxOn, s.fyx ? 1.0f : 0.0f);
         expectLooks (open(), s);
         editor.reset();
     }
@@ -418,9 +418,9 @@ TEST_F (EditorTest, TimerFollowsTheLookParameters)
     for (const auto& s : lookCases)
     {
         SCOPED_TRACE (::testing::Message() << s.volMatch << s.limiter << s.fyx);
-        setParameter (processor.apvts, "VOL_MATCH", s.volMatch ? 1.0f : 0.0f);
-        setParameter (processor.apvts, "LIMIT_ON", s.limiter ? 1.0f : 0.0f);
-        setParameter (processor.apvts, "FYX_ON", s.fyx ? 1.0f : 0.0f);
+        setParameter (processor.apvts, ParamIds::volMatch, s.volMatch ? 1.0f : 0.0f);
+        setParameter (processor.apvts, ParamIds::limitOn, s.limiter ? 1.0f : 0.0f);
+        setParameter (processor.apvts, ParamIds::fyxOn, s.fyx ? 1.0f : 0.0f);
         e.timerCallback();
         expectLooks (e, s);
     }
@@ -465,7 +465,7 @@ TEST_F (EditorTest, TimerSetsTheMeterTargetsFromTheGainReduction)
 TEST_F (EditorTest, TimerDimsBypassedPanels)
 {
     auto& e = open();
-    const char* bypassIds[] { "SAT_BYPASS", "FET_BYPASS", "OPTO_BYPASS", "PRE_WIDTH_BYPASS", "POST_WIDTH_BYPASS" };
+    const char* bypassIds[] { ParamIds::satBypass, ParamIds::fetBypass, ParamIds::optoBypass, ParamIds::preWidthBypass, ParamIds::postWidthBypass };
     const auto panels = A::panelsByModule (e);
 
     for (int module = 0; module < 5; ++module)
@@ -515,7 +515,7 @@ TEST_F (EditorTest, TimerShowsTheCurrentPresetAndItsMark)
     EXPECT_EQ (PanelTestAccess::shownPresetIndex (selector), 4);
     EXPECT_FALSE (selector.getDisplayText().endsWith ("*"));
 
-    setParameter (processor.apvts, "MIX", 12.0f);
+    setParameter (processor.apvts, ParamIds::mix, 12.0f);
     e.timerCallback();
     EXPECT_TRUE (selector.getDisplayText().endsWith ("*"));
 }
@@ -818,7 +818,7 @@ TEST_F (EditorTest, DropSwapsTwoModulesAndWritesTheRouting)
         SCOPED_TRACE (juce::String (c.module) + " to " + juce::String (c.dropX));
         setRouting (processor, 13.0f);
         auto& e = open();
-        auto* routing = processor.apvts.getParameter ("ROUTING_STATE");
+        auto* routing = processor.apvts.getParameter (ParamIds::routingState);
         ParameterSpy spy (*routing);
 
         e.dragOperationStarted (detailsFor (c.module, { c.dropX, 300 }));
@@ -827,7 +827,7 @@ TEST_F (EditorTest, DropSwapsTwoModulesAndWritesTheRouting)
 
         const int rank = rankOf (c.after);
         EXPECT_EQ (A::appliedRoutingIndex (e), rank);
-        EXPECT_EQ (routingIndexFromRaw (rawValue (processor.apvts, "ROUTING_STATE")), rank);
+        EXPECT_EQ (routingIndexFromRaw (rawValue (processor.apvts, ParamIds::routingState)), rank);
         EXPECT_EQ (shownOrder(), c.after);
 
         if (rank == 13)
@@ -911,7 +911,7 @@ TEST_F (EditorTest, AutomationDuringADragAbandonsIt)
     // The later drop restores idle and leaves the new order alone.
     e.itemDropped (detailsFor (ModuleIds::fet, { 100, 300 }));
     EXPECT_EQ (A::appliedRoutingIndex (e), 63);
-    EXPECT_EQ (routingIndexFromRaw (rawValue (processor.apvts, "ROUTING_STATE")), 63);
+    EXPECT_EQ (routingIndexFromRaw (rawValue (processor.apvts, ParamIds::routingState)), 63);
     expectPanelsLaidOutAs (orderOfRank (63));
 }
 
@@ -1063,13 +1063,13 @@ TEST_F (EditorTest, AboutPageOpensAndCloses)
 
     // Controls under it keep working and leave it open.
     A::mixKnob (e).setValue (50.0, juce::sendNotificationSync);
-    EXPECT_NEAR (rawValue (processor.apvts, "MIX"), 50.0f, 1.0e-4);
+    EXPECT_NEAR (rawValue (processor.apvts, ParamIds::mix), 50.0f, 1.0e-4);
     EXPECT_EQ (A::overlayMode (e), OverlayMode::about);
 }
 
 TEST_F (EditorTest, RendersTheWholeWindow)
 {
-    setParameter (processor.apvts, "LIMIT_ON", 1.0f);
+    setParameter (processor.apvts, ParamIds::limitOn, 1.0f);
     auto& e = open();
     e.timerCallback();
     const auto image = render (e);

@@ -31,44 +31,44 @@ namespace
     const std::vector<ExpectedPreset> expectedPresets {
         { "Init / Clean", 13, {} },
         { "Drum Smash 30%", 13,
-          { { "FET_BYPASS", 0 }, { "FET_RATIO", 4 }, { "FET_ATTACK", 7 }, { "FET_RELEASE", 6 }, { "FET_INPUT", 12 },
-            { "FET_OUTPUT", 10 }, { "FET_SC_HPF", 60 }, { "MIX", 30 }, { "OUTPUT", -3.6f } } },
+          { { ParamIds::fetBypass, 0 }, { ParamIds::fetRatio, 4 }, { ParamIds::fetAttack, 7 }, { ParamIds::fetRelease, 6 }, { ParamIds::fetInput, 12 },
+            { ParamIds::fetOutput, 10 }, { ParamIds::fetScHpf, 60 }, { ParamIds::mix, 30 }, { ParamIds::output, -3.6f } } },
         { "Room Pump", 13,
-          { { "FET_BYPASS", 0 }, { "FET_RATIO", 1 }, { "FET_ATTACK", 6 }, { "FET_RELEASE", 5 }, { "FET_INPUT", 10 },
-            { "FET_OUTPUT", 6 }, { "FET_SC_HPF", 80 }, { "OPTO_PEAK", 40 }, { "OPTO_GAIN", 2 }, { "OUTPUT", -2 },
-            { "LIMIT_ON", 1 }, { "LIMIT_CEIL", -1 } } },
+          { { ParamIds::fetBypass, 0 }, { ParamIds::fetRatio, 1 }, { ParamIds::fetAttack, 6 }, { ParamIds::fetRelease, 5 }, { ParamIds::fetInput, 10 },
+            { ParamIds::fetOutput, 6 }, { ParamIds::fetScHpf, 80 }, { ParamIds::optoPeak, 40 }, { ParamIds::optoGain, 2 }, { ParamIds::output, -2 },
+            { ParamIds::limitOn, 1 }, { ParamIds::limitCeil, -1 } } },
         { "Mid Punch / Side Crush", 13,
-          { { "FET_BYPASS", 0 }, { "FET_STEREO", 3 }, { "FET_RATIO", 4 }, { "FET_ATTACK", 7 }, { "FET_RELEASE", 6 },
-            { "FET_INPUT", 14 }, { "FET_OUTPUT", 4 }, { "POST_WIDTH_HPF", 120 }, { "OUTPUT", -1.5f },
-            { "LIMIT_ON", 1 }, { "LIMIT_CEIL", -1 } } },
+          { { ParamIds::fetBypass, 0 }, { ParamIds::fetStereo, 3 }, { ParamIds::fetRatio, 4 }, { ParamIds::fetAttack, 7 }, { ParamIds::fetRelease, 6 },
+            { ParamIds::fetInput, 14 }, { ParamIds::fetOutput, 4 }, { ParamIds::postWidthHpf, 120 }, { ParamIds::output, -1.5f },
+            { ParamIds::limitOn, 1 }, { ParamIds::limitCeil, -1 } } },
         { "Crunch First", 13,
-          { { "SAT_BYPASS", 0 }, { "SAT_TYPE", 0 }, { "DRIVE", 45 }, { "FET_BYPASS", 0 }, { "FET_RATIO", 1 },
-            { "FET_ATTACK", 4 }, { "FET_RELEASE", 5 }, { "FET_INPUT", 8 }, { "FET_OUTPUT", 4 }, { "OUTPUT", -3.5f },
-            { "LIMIT_ON", 1 }, { "LIMIT_CEIL", -1 } } },
+          { { ParamIds::satBypass, 0 }, { ParamIds::satType, 0 }, { ParamIds::drive, 45 }, { ParamIds::fetBypass, 0 }, { ParamIds::fetRatio, 1 },
+            { ParamIds::fetAttack, 4 }, { ParamIds::fetRelease, 5 }, { ParamIds::fetInput, 8 }, { ParamIds::fetOutput, 4 }, { ParamIds::output, -3.5f },
+            { ParamIds::limitOn, 1 }, { ParamIds::limitCeil, -1 } } },
         { "Snare Crack", 27,
-          { { "FET_BYPASS", 0 }, { "FET_RATIO", 0 }, { "FET_ATTACK", 6 }, { "FET_RELEASE", 6 }, { "FET_INPUT", 8 },
-            { "FET_OUTPUT", 3 }, { "SAT_BYPASS", 0 }, { "SAT_TYPE", 1 }, { "DRIVE", 30 }, { "FYX_PUSH", 50 },
-            { "OUTPUT", -3.3f }, { "LIMIT_ON", 1 }, { "LIMIT_CEIL", -1 } } },
+          { { ParamIds::fetBypass, 0 }, { ParamIds::fetRatio, 0 }, { ParamIds::fetAttack, 6 }, { ParamIds::fetRelease, 6 }, { ParamIds::fetInput, 8 },
+            { ParamIds::fetOutput, 3 }, { ParamIds::satBypass, 0 }, { ParamIds::satType, 1 }, { ParamIds::drive, 30 }, { ParamIds::fyxPush, 50 },
+            { ParamIds::output, -3.3f }, { ParamIds::limitOn, 1 }, { ParamIds::limitCeil, -1 } } },
         { "Trash Bus", 13,
-          { { "SAT_BYPASS", 0 }, { "SAT_TYPE", 1 }, { "DRIVE", 80 }, { "FET_BYPASS", 0 }, { "FET_RATIO", 3 },
-            { "FET_ATTACK", 7 }, { "FET_RELEASE", 7 }, { "FET_INPUT", 10 }, { "FET_OUTPUT", 8 }, { "FYX_GLUE", 40 },
-            { "FYX_PUSH", 50 }, { "MIX", 50 }, { "LIMIT_ON", 1 }, { "LIMIT_CEIL", -6 }, { "OUTPUT", -4.4f } } },
+          { { ParamIds::satBypass, 0 }, { ParamIds::satType, 1 }, { ParamIds::drive, 80 }, { ParamIds::fetBypass, 0 }, { ParamIds::fetRatio, 3 },
+            { ParamIds::fetAttack, 7 }, { ParamIds::fetRelease, 7 }, { ParamIds::fetInput, 10 }, { ParamIds::fetOutput, 8 }, { ParamIds::fyxGlue, 40 },
+            { ParamIds::fyxPush, 50 }, { ParamIds::mix, 50 }, { ParamIds::limitOn, 1 }, { ParamIds::limitCeil, -6 }, { ParamIds::output, -4.4f } } },
         { "Vocal 76 > 2A", 13,
-          { { "SAT_BYPASS", 0 }, { "SAT_TYPE", 1 }, { "DRIVE", 25 }, { "FET_BYPASS", 0 }, { "FET_RATIO", 0 },
-            { "FET_ATTACK", 5 }, { "FET_RELEASE", 5 }, { "FET_INPUT", 6 }, { "FET_OUTPUT", 2 }, { "FET_SC_HPF", 100 },
-            { "OPTO_PEAK", 40 }, { "OPTO_GAIN", 3 }, { "SC_HPF", 100 }, { "OUTPUT", -2.6f }, { "LIMIT_ON", 1 },
-            { "LIMIT_CEIL", -1 } } },
+          { { ParamIds::satBypass, 0 }, { ParamIds::satType, 1 }, { ParamIds::drive, 25 }, { ParamIds::fetBypass, 0 }, { ParamIds::fetRatio, 0 },
+            { ParamIds::fetAttack, 5 }, { ParamIds::fetRelease, 5 }, { ParamIds::fetInput, 6 }, { ParamIds::fetOutput, 2 }, { ParamIds::fetScHpf, 100 },
+            { ParamIds::optoPeak, 40 }, { ParamIds::optoGain, 3 }, { ParamIds::scHpf, 100 }, { ParamIds::output, -2.6f }, { ParamIds::limitOn, 1 },
+            { ParamIds::limitCeil, -1 } } },
         { "Bass Weight", 13,
-          { { "SAT_BYPASS", 0 }, { "SAT_TYPE", 0 }, { "DRIVE", 35 }, { "OPTO_PEAK", 45 }, { "OPTO_GAIN", 3 },
-            { "PRE_WIDTH_HPF", 100 }, { "POST_WIDTH_HPF", 100 }, { "OUTPUT", 2 }, { "LIMIT_ON", 1 },
-            { "LIMIT_CEIL", -1 } } },
-        { "Gentle Width", 13, { { "OPTO_BYPASS", 1 }, { "FINAL_WIDTH", 10 }, { "POST_WIDTH_HPF", 120 } } },
+          { { ParamIds::satBypass, 0 }, { ParamIds::satType, 0 }, { ParamIds::drive, 35 }, { ParamIds::optoPeak, 45 }, { ParamIds::optoGain, 3 },
+            { ParamIds::preWidthHpf, 100 }, { ParamIds::postWidthHpf, 100 }, { ParamIds::output, 2 }, { ParamIds::limitOn, 1 },
+            { ParamIds::limitCeil, -1 } } },
+        { "Gentle Width", 13, { { ParamIds::optoBypass, 1 }, { ParamIds::finalWidth, 10 }, { ParamIds::postWidthHpf, 120 } } },
     };
 
     // Session switches a preset leaves alone; the routing order is set apart.
     const std::vector<std::string> sessionSwitches {
-        "OS_RENDER", "FET_SC_EXT", "OPTO_SC_EXT", "FET_SC_LISTEN", "SC_LISTEN", "PRE_WIDTH_SC_LISTEN",
-        "POST_WIDTH_SC_LISTEN",
+        ParamIds::osRender, ParamIds::fetScExt, ParamIds::optoScExt, ParamIds::fetScListen, ParamIds::scListen, ParamIds::preWidthScListen,
+        ParamIds::postWidthScListen,
     };
 
     constexpr int routingHostIndex = 36;
@@ -80,7 +80,7 @@ namespace
 
     bool isIncluded (const expected::Expected& e)
     {
-        return ! isSessionSwitch (e.id) && std::string (e.id) != "ROUTING_STATE";
+        return ! isSessionSwitch (e.id) && std::string (e.id) != ParamIds::routingState;
     }
 
     // The value preset k should leave on a parameter, in its own units.
@@ -158,7 +158,7 @@ TEST (FactoryPresets, EachPresetSetsItsValuesDefaultsAndRouting)
             SCOPED_TRACE (e.id);
             const float raw = rawValue (proc.apvts, e.id);
 
-            if (std::string (e.id) == "ROUTING_STATE")
+            if (std::string (e.id) == ParamIds::routingState)
                 EXPECT_EQ (raw, (float) preset.routingIndex);
             else if (isSessionSwitch (e.id))
                 EXPECT_EQ (raw, before[i]);
@@ -236,10 +236,10 @@ TEST (FactoryPresets, RoutingChangeMarksModified)
         proc.setCurrentPreset (c.preset);
         ASSERT_FALSE (proc.isPresetModified());
 
-        setParameter (proc.apvts, "ROUTING_STATE", (float) c.otherRouting);
+        setParameter (proc.apvts, ParamIds::routingState, (float) c.otherRouting);
         EXPECT_TRUE (proc.isPresetModified());
 
-        setParameter (proc.apvts, "ROUTING_STATE", (float) expectedPresets[(size_t) c.preset].routingIndex);
+        setParameter (proc.apvts, ParamIds::routingState, (float) expectedPresets[(size_t) c.preset].routingIndex);
         EXPECT_FALSE (proc.isPresetModified());
     }
 }
@@ -248,7 +248,7 @@ TEST (FactoryPresets, OutOfRangeIndicesAreIgnored)
 {
     RuzaRezeProcessor proc;
     proc.setCurrentPreset (3);
-    setParameter (proc.apvts, "DRIVE", 12.3f);
+    setParameter (proc.apvts, ParamIds::drive, 12.3f);
     const auto before = allRawValues (proc);
 
     HostEventRecorder recorder;
@@ -272,16 +272,16 @@ TEST (FactoryPresets, RestoredStateSetsTheIndexWithoutApplyingThePreset)
 {
     RuzaRezeProcessor source;
     source.currentPresetIndex = 5;
-    setParameter (source.apvts, "MIX", 42.0f);
+    setParameter (source.apvts, ParamIds::mix, 42.0f);
     const auto block = saveState (source);
 
     RuzaRezeProcessor restored;
     restored.setStateInformation (block.getData(), (int) block.getSize());
 
     EXPECT_EQ (restored.currentPresetIndex.load(), 5);
-    EXPECT_EQ (rawValue (restored.apvts, "MIX"), 42.0f);
-    EXPECT_EQ (rawValue (restored.apvts, "FET_BYPASS"), 1.0f);     // the preset would switch it off
-    EXPECT_EQ (rawValue (restored.apvts, "ROUTING_STATE"), 13.0f); // the preset would set 27
+    EXPECT_EQ (rawValue (restored.apvts, ParamIds::mix), 42.0f);
+    EXPECT_EQ (rawValue (restored.apvts, ParamIds::fetBypass), 1.0f);     // the preset would switch it off
+    EXPECT_EQ (rawValue (restored.apvts, ParamIds::routingState), 13.0f); // the preset would set 27
     EXPECT_TRUE (restored.isPresetModified());
 
     // A state saved straight after choosing a preset comes back unmodified.

@@ -47,10 +47,10 @@ TEST (FetCompressor, QuietToneUnderTheThresholdPassesAtTheStageGainsOnly)
     for (const auto& c : cases)
     {
         CompressorRig rig (Stage::fet);
-        rig.set ("FET_BYPASS", 0.0f);
-        rig.set ("FET_INPUT", c.inputDb);
-        rig.set ("FET_OUTPUT", c.outputDb);
-        rig.set ("FET_RATIO", 4.0f);
+        rig.set (ParamIds::fetBypass, 0.0f);
+        rig.set (ParamIds::fetInput, c.inputDb);
+        rig.set (ParamIds::fetOutput, c.outputDb);
+        rig.set (ParamIds::fetRatio, 4.0f);
         rig.prepare();
 
         const int n = rig.samples (0.2);
@@ -84,11 +84,11 @@ TEST (FetCompressor, LoudToneSettlesAtTheStaticCurvesReduction)
     for (const auto& c : cases)
     {
         CompressorRig rig (Stage::fet);
-        rig.set ("FET_BYPASS", 0.0f);
-        rig.set ("FET_RATIO", (float) c.ratio);
-        rig.set ("FET_INPUT", c.inputDb);
-        rig.set ("FET_OUTPUT", c.outputDb);
-        rig.set ("FET_RELEASE", 7.0f);
+        rig.set (ParamIds::fetBypass, 0.0f);
+        rig.set (ParamIds::fetRatio, (float) c.ratio);
+        rig.set (ParamIds::fetInput, c.inputDb);
+        rig.set (ParamIds::fetOutput, c.outputDb);
+        rig.set (ParamIds::fetRelease, 7.0f);
         rig.prepare();
 
         const int n = rig.samples (0.3);
@@ -109,9 +109,9 @@ TEST (FetCompressor, LoudToneSettlesAtTheStaticCurvesReduction)
 TEST (FetCompressor, FastAttackOnASineSettlesNearItsPeakReduction)
 {
     CompressorRig rig (Stage::fet);
-    rig.set ("FET_BYPASS", 0.0f);
-    rig.set ("FET_ATTACK", 7.0f);
-    rig.set ("FET_RELEASE", 1.0f);
+    rig.set (ParamIds::fetBypass, 0.0f);
+    rig.set (ParamIds::fetAttack, 7.0f);
+    rig.set (ParamIds::fetRelease, 1.0f);
     rig.prepare();
 
     const int n = rig.samples (0.5);
@@ -136,12 +136,12 @@ TEST (FetCompressor, AttackAndReleaseTimesFollowTheKnobs)
     for (const float knob : { 1.0f, 2.5f, 4.0f, 5.5f, 7.0f })
     {
         CompressorRig rig (Stage::fet);
-        rig.set ("FET_BYPASS", 0.0f);
-        rig.set ("FET_RATIO", 4.0f);
-        rig.set ("FET_INPUT", 12.0f);
-        rig.set ("FET_OUTPUT", -12.0f);
-        rig.set ("FET_ATTACK", knob);
-        rig.set ("FET_RELEASE", knob);
+        rig.set (ParamIds::fetBypass, 0.0f);
+        rig.set (ParamIds::fetRatio, 4.0f);
+        rig.set (ParamIds::fetInput, 12.0f);
+        rig.set (ParamIds::fetOutput, -12.0f);
+        rig.set (ParamIds::fetAttack, knob);
+        rig.set (ParamIds::fetRelease, knob);
         rig.prepare();
 
         // Loud from silence, then quiet (under the threshold) once settled.
@@ -170,9 +170,9 @@ TEST (FetCompressor, AttackAndReleaseTimesFollowTheKnobs)
 TEST (FetCompressor, MonoBufferRunsLinkedWhateverTheStereoMode)
 {
     CompressorRig rig (Stage::fet);
-    rig.set ("FET_BYPASS", 0.0f);
-    rig.set ("FET_STEREO", 3.0f);
-    rig.set ("FET_RELEASE", 7.0f);
+    rig.set (ParamIds::fetBypass, 0.0f);
+    rig.set (ParamIds::fetStereo, 3.0f);
+    rig.set (ParamIds::fetRelease, 7.0f);
     rig.prepare();
 
     const int n = rig.samples (0.3);
@@ -185,10 +185,10 @@ TEST (FetCompressor, MonoBufferRunsLinkedWhateverTheStereoMode)
 TEST (FetCompressor, SwitchingBetweenMidAndSideRestartsTheEnvelopeFromRest)
 {
     CompressorRig rig (Stage::fet);
-    rig.set ("FET_BYPASS", 0.0f);
-    rig.set ("FET_ATTACK", 1.0f);
-    rig.set ("FET_RELEASE", 1.0f);
-    rig.set ("FET_STEREO", 2.0f);
+    rig.set (ParamIds::fetBypass, 0.0f);
+    rig.set (ParamIds::fetAttack, 1.0f);
+    rig.set (ParamIds::fetRelease, 1.0f);
+    rig.set (ParamIds::fetStereo, 2.0f);
     rig.prepare();
 
     auto settle = halfRateStereo (rig.samples (0.2), 1.0f);
@@ -197,12 +197,12 @@ TEST (FetCompressor, SwitchingBetweenMidAndSideRestartsTheEnvelopeFromRest)
 
     // In "Side" the mid passes at unity; back in "Mid" its envelope starts
     // again from no reduction instead of where it was left.
-    rig.set ("FET_STEREO", 3.0f);
+    rig.set (ParamIds::fetStereo, 3.0f);
     auto side = halfRateStereo (480, 1.0f);
     rig.process (side);
     EXPECT_FLOAT_EQ (side[0].back(), -1.0f);
 
-    rig.set ("FET_STEREO", 2.0f);
+    rig.set (ParamIds::fetStereo, 2.0f);
     auto back = halfRateStereo (480, 1.0f);
     rig.process (back);
     const double attack = std::exp (-1.0 / (0.0008 * rig.rate));

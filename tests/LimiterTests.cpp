@@ -227,10 +227,10 @@ TEST (Limiter, ThroughTheChain)
     {
         SCOPED_TRACE (on);
         RuzaRezeProcessor proc;
-        testhelpers::setParameter (proc.apvts, "INPUT", 12.0f);
-        testhelpers::setParameter (proc.apvts, "LIMIT_ON", on ? 1.0f : 0.0f);
-        testhelpers::setParameter (proc.apvts, "LIMIT_CEIL", -3.0f);
-        testhelpers::setParameter (proc.apvts, "OPTO_BYPASS", 1.0f);   // its 0 dB threshold would take the peaks first
+        testhelpers::setParameter (proc.apvts, ParamIds::input, 12.0f);
+        testhelpers::setParameter (proc.apvts, ParamIds::limitOn, on ? 1.0f : 0.0f);
+        testhelpers::setParameter (proc.apvts, ParamIds::limitCeil, -3.0f);
+        testhelpers::setParameter (proc.apvts, ParamIds::optoBypass, 1.0f);   // its 0 dB threshold would take the peaks first
         proc.prepareToPlay (rate, block);
         EXPECT_EQ (proc.getLatencySamples(), 60 + lookaheadFor (rate));
         auto out = process (proc, in, block, 2);

@@ -28,10 +28,10 @@ namespace
             : sat (rig.state(), rig.looks, rig.assets),
               fet (rig.state(), rig.looks, rig.assets),
               opto (rig.state(), rig.looks, rig.assets),
-              pre ("PRE_WIDTH_PANEL", rig.state(), rig.looks, "WIDTH", "PRE_WIDTH_HPF", "PRE_WIDTH_BYPASS",
-                   "PRE_WIDTH_SC_LISTEN", rig.assets),
-              post ("POST_WIDTH_PANEL", rig.state(), rig.looks, "FINAL_WIDTH", "POST_WIDTH_HPF", "POST_WIDTH_BYPASS",
-                    "POST_WIDTH_SC_LISTEN", rig.assets)
+              pre ("PRE_WIDTH_PANEL", rig.state(), rig.looks, ParamIds::width, ParamIds::preWidthHpf, ParamIds::preWidthBypass,
+                   ParamIds::preWidthScListen, rig.assets),
+              post ("POST_WIDTH_PANEL", rig.state(), rig.looks, ParamIds::finalWidth, ParamIds::postWidthHpf, ParamIds::postWidthBypass,
+                    ParamIds::postWidthScListen, rig.assets)
         {
             for (auto* p : all())
                 p->setBounds (0, 0, 190, 600);
@@ -233,7 +233,7 @@ namespace
     TEST (StereoModeSelector, NarrowSelectorShrinksItsButtons)
     {
         Rig rig;
-        StereoModeSelector selector (rig.state(), "FET_STEREO", rig.looks.ratioButton, amber);
+        StereoModeSelector selector (rig.state(), ParamIds::fetStereo, rig.looks.ratioButton, amber);
         selector.setBounds (0, 0, 50, 110);
 
         const auto w = juce::jmin ((50 - 4) / 2, 36);                     // 23
@@ -304,20 +304,20 @@ namespace
     };
 
     const KnobCase knobCases[] {
-        { sat, 1, "INPUT", 0.0, 1.5f, "1.5 dB" },
-        { sat, 3, "DRIVE", 0.0, 3.5f, "3.5" },
-        { fet, 1, "FET_INPUT", 0.0, 6.0f, "6.0 dB" },
-        { fet, 3, "FET_OUTPUT", 0.0, -2.5f, "-2.5 dB" },
-        { fet, 5, "FET_ATTACK", 4.0, 5.5f, "5.5" },
-        { fet, 7, "FET_RELEASE", 4.0, 2.0f, "2.0" },
-        { fet, 9, "FET_SC_HPF", 20.0, 120.0f, "120 Hz" },
-        { opto, 1, "OPTO_PEAK", 0.0, 40.0f, "40.0" },
-        { opto, 3, "OPTO_GAIN", 0.0, 3.0f, "3.0 dB" },
-        { opto, 5, "SC_HPF", 20.0, 100.0f, "100 Hz" },
-        { pre, 1, "WIDTH", 0.0, 25.0f, "25.0 %" },
-        { pre, 3, "PRE_WIDTH_HPF", 20.0, 120.0f, "120 Hz" },
-        { post, 1, "FINAL_WIDTH", 0.0, -40.0f, "-40.0 %" },
-        { post, 3, "POST_WIDTH_HPF", 20.0, 250.0f, "250 Hz" },
+        { sat, 1, ParamIds::input, 0.0, 1.5f, "1.5 dB" },
+        { sat, 3, ParamIds::drive, 0.0, 3.5f, "3.5" },
+        { fet, 1, ParamIds::fetInput, 0.0, 6.0f, "6.0 dB" },
+        { fet, 3, ParamIds::fetOutput, 0.0, -2.5f, "-2.5 dB" },
+        { fet, 5, ParamIds::fetAttack, 4.0, 5.5f, "5.5" },
+        { fet, 7, ParamIds::fetRelease, 4.0, 2.0f, "2.0" },
+        { fet, 9, ParamIds::fetScHpf, 20.0, 120.0f, "120 Hz" },
+        { opto, 1, ParamIds::optoPeak, 0.0, 40.0f, "40.0" },
+        { opto, 3, ParamIds::optoGain, 0.0, 3.0f, "3.0 dB" },
+        { opto, 5, ParamIds::scHpf, 20.0, 100.0f, "100 Hz" },
+        { pre, 1, ParamIds::width, 0.0, 25.0f, "25.0 %" },
+        { pre, 3, ParamIds::preWidthHpf, 20.0, 120.0f, "120 Hz" },
+        { post, 1, ParamIds::finalWidth, 0.0, -40.0f, "-40.0 %" },
+        { post, 3, ParamIds::postWidthHpf, 20.0, 250.0f, "250 Hz" },
     };
 
     TEST (ModulePanels, KnobsAreBoundToTheirParameters)
@@ -380,17 +380,17 @@ namespace
     };
 
     const LampCase lampCases[] {
-        { sat, 0, "SAT_BYPASS", true },
-        { fet, 0, "FET_BYPASS", true },
-        { fet, 11, "FET_SC_LISTEN", false },
-        { fet, 12, "FET_SC_EXT", false },
-        { opto, 0, "OPTO_BYPASS", true },
-        { opto, 7, "SC_LISTEN", false },
-        { opto, 8, "OPTO_SC_EXT", false },
-        { pre, 0, "PRE_WIDTH_BYPASS", true },
-        { pre, 5, "PRE_WIDTH_SC_LISTEN", false },
-        { post, 0, "POST_WIDTH_BYPASS", true },
-        { post, 5, "POST_WIDTH_SC_LISTEN", false },
+        { sat, 0, ParamIds::satBypass, true },
+        { fet, 0, ParamIds::fetBypass, true },
+        { fet, 11, ParamIds::fetScListen, false },
+        { fet, 12, ParamIds::fetScExt, false },
+        { opto, 0, ParamIds::optoBypass, true },
+        { opto, 7, ParamIds::scListen, false },
+        { opto, 8, ParamIds::optoScExt, false },
+        { pre, 0, ParamIds::preWidthBypass, true },
+        { pre, 5, ParamIds::preWidthScListen, false },
+        { post, 0, ParamIds::postWidthBypass, true },
+        { post, 5, ParamIds::postWidthScListen, false },
     };
 
     TEST (ModulePanels, LampsAreBoundToTheirSwitches)
@@ -462,13 +462,13 @@ namespace
 
         odd.triggerClick();
         paneltest::pump();
-        EXPECT_EQ (apvts.getParameter ("SAT_TYPE")->getValue(), 1.0f);
+        EXPECT_EQ (apvts.getParameter (ParamIds::satType)->getValue(), 1.0f);
         EXPECT_TRUE (odd.getToggleState());
         EXPECT_FALSE (even.getToggleState());
 
         even.triggerClick();
         paneltest::pump();
-        EXPECT_EQ (apvts.getParameter ("SAT_TYPE")->getValue(), 0.0f);
+        EXPECT_EQ (apvts.getParameter (ParamIds::satType)->getValue(), 0.0f);
 
         // A click on the lit button keeps it lit and writes its value again.
         int writes = 0;
@@ -480,18 +480,18 @@ namespace
             int& count;
         } counter (writes);
 
-        apvts.getParameter ("SAT_TYPE")->addListener (&counter);
+        apvts.getParameter (ParamIds::satType)->addListener (&counter);
         even.triggerClick();
         paneltest::pump();
-        apvts.getParameter ("SAT_TYPE")->removeListener (&counter);
+        apvts.getParameter (ParamIds::satType)->removeListener (&counter);
 
         EXPECT_EQ (writes, 1);
         EXPECT_TRUE (even.getToggleState());
         EXPECT_FALSE (odd.getToggleState());
-        EXPECT_EQ (apvts.getParameter ("SAT_TYPE")->getValue(), 0.0f);
+        EXPECT_EQ (apvts.getParameter (ParamIds::satType)->getValue(), 0.0f);
 
         // Host changes reach the buttons.
-        testhelpers::setParameter (apvts, "SAT_TYPE", 1.0f);
+        testhelpers::setParameter (apvts, ParamIds::satType, 1.0f);
         EXPECT_TRUE (odd.getToggleState());
         EXPECT_FALSE (even.getToggleState());
     }
@@ -530,7 +530,7 @@ namespace
     {
         Rig rig;
         auto& apvts = rig.state();
-        testhelpers::setParameter (apvts, "FET_RATIO", 3.0f);
+        testhelpers::setParameter (apvts, ParamIds::fetRatio, 3.0f);
 
         // A fresh panel shows the current ratio, not the default.
         FETPanel panel (rig.state(), rig.looks, rig.assets);
@@ -540,13 +540,13 @@ namespace
         {
             dynamic_cast<juce::Button*> (panel.getChildComponent (14 + i))->triggerClick();
             paneltest::pump();
-            EXPECT_EQ (testhelpers::rawValue (apvts, "FET_RATIO"), (float) i);
+            EXPECT_EQ (testhelpers::rawValue (apvts, ParamIds::fetRatio), (float) i);
             EXPECT_EQ (ratioLamps (panel), onlyLit (i, 5));
         }
 
         for (const int index : { 4, 0, 2 })
         {
-            testhelpers::setParameter (apvts, "FET_RATIO", (float) index);
+            testhelpers::setParameter (apvts, ParamIds::fetRatio, (float) index);
             EXPECT_EQ (ratioLamps (panel), onlyLit (index, 5));
         }
     }
@@ -564,17 +564,17 @@ namespace
         {
             dynamic_cast<juce::Button*> (firstStereoSelector (rack.fet)->getChildComponent (i))->triggerClick();
             paneltest::pump();
-            EXPECT_EQ (testhelpers::rawValue (apvts, "FET_STEREO"), (float) i);
+            EXPECT_EQ (testhelpers::rawValue (apvts, ParamIds::fetStereo), (float) i);
             EXPECT_EQ (stereoLamps (rack.fet), onlyLit (i, 4));
         }
 
-        EXPECT_EQ (testhelpers::rawValue (apvts, "OPTO_STEREO"), 0.0f);
+        EXPECT_EQ (testhelpers::rawValue (apvts, ParamIds::optoStereo), 0.0f);
         EXPECT_EQ (stereoLamps (rack.opto), onlyLit (0, 4));
 
         // A state with the opto compressor on the mid lights its "MID" alone.
         RuzaRezeProcessor other;
-        testhelpers::setParameter (other.apvts, "OPTO_STEREO", 2.0f);
-        testhelpers::setParameter (other.apvts, "FET_STEREO", 3.0f);
+        testhelpers::setParameter (other.apvts, ParamIds::optoStereo, 2.0f);
+        testhelpers::setParameter (other.apvts, ParamIds::fetStereo, 3.0f);
         const auto block = testhelpers::saveState (other);
         rig.processor.setStateInformation (block.getData(), (int) block.getSize());
         paneltest::pump();
@@ -745,10 +745,10 @@ namespace
         EXPECT_GT (repaints.whole, 0);
 
         // The switch itself is never touched.
-        testhelpers::setParameter (rig.state(), "FET_SC_EXT", 1.0f);
+        testhelpers::setParameter (rig.state(), ParamIds::fetScExt, 1.0f);
         panel.updateExtKeyButton (extKey, false);
         EXPECT_TRUE (extKey.getToggleState());
-        EXPECT_EQ (testhelpers::rawValue (rig.state(), "FET_SC_EXT"), 1.0f);
+        EXPECT_EQ (testhelpers::rawValue (rig.state(), ParamIds::fetScExt), 1.0f);
     }
 
     TEST (ExtKeyButton, LookInheritedFromAParentCounts)
@@ -869,8 +869,8 @@ namespace
     TEST (DragImage, EmptyPanelGivesTheShadowAlone)
     {
         Rig rig (synthetic::makeStore());
-        WidthPanel panel ("PRE_WIDTH_PANEL", rig.state(), rig.looks, "WIDTH", "PRE_WIDTH_HPF", "PRE_WIDTH_BYPASS",
-                          "PRE_WIDTH_SC_LISTEN", rig.assets);
+        WidthPanel panel ("PRE_WIDTH_PANEL", rig.state(), rig.looks, ParamIds::width, ParamIds::preWidthHpf, ParamIds::preWidthBypass,
+                          ParamIds::preWidthScListen, rig.assets);
 
         const auto d = Access::createDragImage (panel, {}, 1.0f);
         EXPECT_EQ (d.area, liftedArea ({ -24.0, -24.0, 262.0, 672.0 }, 0.0, 0.0));
@@ -883,8 +883,8 @@ namespace
         Rig rig (synthetic::makeStore());
         FETPanel panel (rig.state(), rig.looks, rig.assets);
         panel.setBounds (0, 0, 190, 600);
-        testhelpers::setParameter (rig.state(), "FET_BYPASS", 0.0f);      // stage on: its lamp lit
-        testhelpers::setParameter (rig.state(), "FET_SC_LISTEN", 1.0f);
+        testhelpers::setParameter (rig.state(), ParamIds::fetBypass, 0.0f);      // stage on: its lamp lit
+        testhelpers::setParameter (rig.state(), ParamIds::fetScListen, 1.0f);
 
         // Something inside the panel notes what it sees while it is drawn.
         struct Probe : juce::Component
@@ -974,8 +974,8 @@ namespace
     {
         Rig rig;
         Rack rack (rig);
-        testhelpers::setParameter (rig.state(), "FET_BYPASS", 0.0f);
-        testhelpers::setParameter (rig.state(), "SAT_BYPASS", 0.0f);
+        testhelpers::setParameter (rig.state(), ParamIds::fetBypass, 0.0f);
+        testhelpers::setParameter (rig.state(), ParamIds::satBypass, 0.0f);
         rack.opto.updateExtKeyButton (rack.opto.extKeyButton, false);
         rack.fet.updateExtKeyButton (rack.fet.extKeyButton, false);
         rack.pre.setSlotNumber (2);

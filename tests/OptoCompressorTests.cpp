@@ -132,8 +132,8 @@ TEST (OptoCompressor, NoReductionAtZeroPeakReductionOnlyTheGain)
     for (const float gainDb : { 0.0f, 6.0f, 24.0f })
     {
         CompressorRig rig (Stage::opto);
-        rig.set ("OPTO_PEAK", 0.0f);
-        rig.set ("OPTO_GAIN", gainDb);
+        rig.set (ParamIds::optoPeak, 0.0f);
+        rig.set (ParamIds::optoGain, gainDb);
         rig.prepare();
 
         const int n = rig.samples (0.2);
@@ -165,8 +165,8 @@ TEST (OptoCompressor, LoudToneSettlesAtTheStaticCurvesReduction)
     for (const auto& c : cases)
     {
         CompressorRig rig (Stage::opto);
-        rig.set ("OPTO_PEAK", c.peak);
-        rig.set ("OPTO_GAIN", c.gainDb);
+        rig.set (ParamIds::optoPeak, c.peak);
+        rig.set (ParamIds::optoGain, c.gainDb);
         rig.prepare();
 
         const int n = rig.samples (1.0);
@@ -195,8 +195,8 @@ TEST (OptoCompressor, SustainedReductionLengthensTheRelease)
 
     const auto release = [] (double burstSeconds) {
         CompressorRig rig (Stage::opto);
-        rig.set ("OPTO_PEAK", 100.0f);
-        rig.set ("OPTO_SC_EXT", 1.0f);
+        rig.set (ParamIds::optoPeak, 100.0f);
+        rig.set (ParamIds::optoScExt, 1.0f);
         rig.prepare();
 
         const int burst = rig.samples (burstSeconds);
@@ -244,10 +244,10 @@ TEST (OptoCompressor, OptoModeChangesNoSound)
     for (int m = 0; m < 2; ++m)
     {
         RuzaRezeProcessor proc;
-        testhelpers::setParameter (proc.apvts, "OPTO_MODE", (float) m);
-        testhelpers::setParameter (proc.apvts, "OPTO_PEAK", 70.0f);
-        testhelpers::setParameter (proc.apvts, "OPTO_GAIN", 5.0f);
-        testhelpers::setParameter (proc.apvts, "OPTO_STEREO", 1.0f);
+        testhelpers::setParameter (proc.apvts, ParamIds::optoMode, (float) m);
+        testhelpers::setParameter (proc.apvts, ParamIds::optoPeak, 70.0f);
+        testhelpers::setParameter (proc.apvts, ParamIds::optoGain, 5.0f);
+        testhelpers::setParameter (proc.apvts, ParamIds::optoStereo, 1.0f);
         proc.prepareToPlay (hostRate, 512);
         outputs[m] = signals::process (proc, in, 512, 2);
         published[m] = proc.optoGainReductionDb.load();
@@ -268,7 +268,7 @@ TEST (OptoCompressor, SwitchingTheOversamplingRecomputesTheSlowReleaseForTheNewR
     signals::process (proc, quiet, 256, 2);
     EXPECT_FLOAT_EQ (access.optoDetectors()[0].slowRelease, std::exp (-1.0f / (0.25f * 96000.0f)));
 
-    testhelpers::setParameter (proc.apvts, "OS_RENDER", 1.0f);
+    testhelpers::setParameter (proc.apvts, ParamIds::osRender, 1.0f);
     signals::process (proc, quiet, 256, 2);
     EXPECT_FLOAT_EQ (access.optoDetectors()[0].slowRelease, std::exp (-1.0f / (0.25f * 192000.0f)));
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "processor/RuzaRezeProcessor.h"
@@ -11,7 +12,8 @@ namespace
 {
     using namespace expected;
 
-    const char* const signatureExclusions[] { "OUTPUT", "VOL_MATCH", "LIMIT_ON", "LIMIT_CEIL", "OS_RENDER" };
+    const char* const signatureExclusions[] { ParamIds::output, ParamIds::volMatch, ParamIds::limitOn,
+                                              ParamIds::limitCeil, ParamIds::osRender };
 
     bool isSignatureExcluded (const juce::String& id)
     {
@@ -83,21 +85,22 @@ TEST_F (ParameterLayoutTest, ChoiceTexts)
         return dynamic_cast<juce::AudioParameterChoice*> (proc.apvts.getParameter (id))->choices;
     };
 
-    EXPECT_EQ (choices ("FET_RATIO"), (juce::StringArray { "4:1", "8:1", "12:1", "20:1", "All" }));
-    EXPECT_EQ (choices ("FET_STEREO"), (juce::StringArray { "L/R", "M/S", "Mid", "Side" }));
-    EXPECT_EQ (choices ("OPTO_STEREO"), (juce::StringArray { "L/R", "M/S", "Mid", "Side" }));
+    EXPECT_EQ (choices (ParamIds::fetRatio), (juce::StringArray { "4:1", "8:1", "12:1", "20:1", "All" }));
+    EXPECT_EQ (choices (ParamIds::fetStereo), (juce::StringArray { "L/R", "M/S", "Mid", "Side" }));
+    EXPECT_EQ (choices (ParamIds::optoStereo), (juce::StringArray { "L/R", "M/S", "Mid", "Side" }));
 
-    auto* ratio = proc.apvts.getParameter ("FET_RATIO");
+    auto* ratio = proc.apvts.getParameter (ParamIds::fetRatio);
     EXPECT_EQ (ratio->getText (ratio->convertTo0to1 (4.0f), 100), "All");
 
-    auto* routing = proc.apvts.getParameter ("ROUTING_STATE");
+    auto* routing = proc.apvts.getParameter (ParamIds::routingState);
     EXPECT_EQ (routing->getCurrentValueAsText(), "Sat>PreW>FET>PostW>Opto");
 }
 
 TEST_F (ParameterLayoutTest, RoutingTextsFollowTheCodec)
 {
     const char* const shortNames[] { "Sat", "FET", "Opto", "PreW", "PostW" };
-    const auto routingTexts = dynamic_cast<juce::AudioParameterChoice*> (proc.apvts.getParameter ("ROUTING_STATE"))->choices;
+    const auto routingTexts =
+        dynamic_cast<juce::AudioParameterChoice*> (proc.apvts.getParameter (ParamIds::routingState))->choices;
     ASSERT_EQ (routingTexts.size(), 120);
 
     for (int k = 0; k < 120; ++k)
@@ -131,20 +134,18 @@ TEST_F (ParameterLayoutTest, FrequenciesMoveInWholeHertzAndEverythingElseInTenth
 TEST_F (ParameterLayoutTest, CachedPointersReachTheRawValueOfEachId)
 {
     ProcessorTestAccess access (proc);
-    const char* const cacheOrder[] {
-        "INPUT", "DRIVE", "SAT_TYPE", "SAT_BYPASS", "FET_INPUT", "FET_OUTPUT", "FET_ATTACK", "FET_RELEASE",
-        "FET_RATIO", "FET_BYPASS", "FET_SC_HPF", "FET_SC_LISTEN", "FET_SC_EXT", "FET_STEREO", "OPTO_PEAK",
-        "OPTO_GAIN", "SC_HPF", "OPTO_BYPASS", "SC_LISTEN", "OPTO_SC_EXT", "OPTO_STEREO", "WIDTH",
-        "PRE_WIDTH_HPF", "PRE_WIDTH_BYPASS", "PRE_WIDTH_SC_LISTEN", "FINAL_WIDTH", "POST_WIDTH_HPF",
-        "POST_WIDTH_BYPASS", "POST_WIDTH_SC_LISTEN", "FYX_GLUE", "FYX_SMEAR", "FYX_PUSH", "FYX_ON",
-        "OS_RENDER", "MIX", "OUTPUT", "VOL_MATCH", "LIMIT_ON", "LIMIT_CEIL", "ROUTING_STATE",
-    };
-
     const auto& pointers = access.rawValuePointers();
-    ASSERT_EQ (pointers.size(), std::size (cacheOrder));
 
-    for (size_t i = 0; i < pointers.size(); ++i)
-        EXPECT_EQ (pointers[i], proc.apvts.getRawParameterValue (cacheOrder[i])) << cacheOrder[i];
+    for (const auto& slot : cachedParameters)
+        EXPECT_EQ (pointers[(size_t) slot.param], proc.apvts.getRawParameterValue (slot.id)) << slot.id;
+
+    // Every parameter but "OPTO_MODE" has exactly one slot.
+    for (const auto& e : expected::parameters)
+    {
+        const auto slots = std::count_if (cachedParameters.begin(), cachedParameters.end(),
+                                          [&e] (const CachedParameter& c) { return juce::String (c.id) == e.id; });
+        EXPECT_EQ (slots, juce::String (e.id) == "OPTO_MODE" ? 0 : 1) << e.id;
+    }
 }
 
 TEST_F (ParameterLayoutTest, SignatureAtDefaultsIsTheWeightedSumOfThirtySixValues)
@@ -194,8 +195,8 @@ TEST_F (ParameterLayoutTest, SignatureFollowsSoundParametersOnly)
 TEST (ParameterLayout, EachProcessorHasItsOwnParameters)
 {
     RuzaRezeProcessor a, b;
-    testhelpers::setParameter (a.apvts, "DRIVE", 50.0f);
-    EXPECT_FLOAT_EQ (testhelpers::rawValue (a.apvts, "DRIVE"), 50.0f);
-    EXPECT_FLOAT_EQ (testhelpers::rawValue (b.apvts, "DRIVE"), 0.0f);
+    testhelpers::setParameter (a.apvts, ParamIds::drive, 50.0f);
+    EXPECT_FLOAT_EQ (testhelpers::rawValue (a.apvts, ParamIds::drive), 50.0f);
+    EXPECT_FLOAT_EQ (testhelpers::rawValue (b.apvts, ParamIds::drive), 0.0f);
     EXPECT_EQ (b.getParameters().size(), 41);
 }

@@ -76,8 +76,8 @@ TEST (Preparation, ReportsTheSameLatencyInEveryMode)
             {
                 SCOPED_TRACE (testing::Message() << c.rate << (fourTimes ? " 4x" : " 2x") << (limiterOn ? " on" : " off"));
                 RuzaRezeProcessor proc;
-                testhelpers::setParameter (proc.apvts, "OS_RENDER", fourTimes ? 1.0f : 0.0f);
-                testhelpers::setParameter (proc.apvts, "LIMIT_ON", limiterOn ? 1.0f : 0.0f);
+                testhelpers::setParameter (proc.apvts, ParamIds::osRender, fourTimes ? 1.0f : 0.0f);
+                testhelpers::setParameter (proc.apvts, ParamIds::limitOn, limiterOn ? 1.0f : 0.0f);
                 proc.prepareToPlay (c.rate, 512);
                 EXPECT_EQ (proc.getLatencySamples(), c.latency);
 
@@ -123,7 +123,7 @@ TEST (Preparation, StageCoefficientsFollowTheOversampledRate)
     juce::AudioBuffer<float> buffer (2, 256);
     juce::MidiBuffer midi;
     buffer.clear();
-    testhelpers::setParameter (proc.apvts, "OS_RENDER", 1.0f);
+    testhelpers::setParameter (proc.apvts, ParamIds::osRender, 1.0f);
     proc.processBlock (buffer, midi);
     check (176400.0);
     EXPECT_EQ (proc.getLatencySamples(), 117);
@@ -139,7 +139,7 @@ TEST (Preparation, DragFadeHalfwayStaysHalfwayAcrossAFactorChange)
     fade.position = length2x / 2;
     fade.fadingOut = true;
 
-    testhelpers::setParameter (proc.apvts, "OS_RENDER", 1.0f);
+    testhelpers::setParameter (proc.apvts, ParamIds::osRender, 1.0f);
     access.proc.dragModuleIndex.store (ModuleIds::fet);
     juce::AudioBuffer<float> buffer (2, 480);
     juce::MidiBuffer midi;
@@ -155,13 +155,13 @@ TEST (Preparation, LeavesEveryStageAtRest)
 {
     RuzaRezeProcessor proc;
     ProcessorTestAccess access (proc);
-    testhelpers::setParameter (proc.apvts, "SAT_BYPASS", 1.0f);
-    testhelpers::setParameter (proc.apvts, "FET_BYPASS", 0.0f);
-    testhelpers::setParameter (proc.apvts, "OPTO_BYPASS", 1.0f);
-    testhelpers::setParameter (proc.apvts, "PRE_WIDTH_BYPASS", 0.0f);
-    testhelpers::setParameter (proc.apvts, "POST_WIDTH_BYPASS", 1.0f);
-    testhelpers::setParameter (proc.apvts, "FYX_ON", 0.0f);
-    testhelpers::setParameter (proc.apvts, "ROUTING_STATE", 42.0f);
+    testhelpers::setParameter (proc.apvts, ParamIds::satBypass, 1.0f);
+    testhelpers::setParameter (proc.apvts, ParamIds::fetBypass, 0.0f);
+    testhelpers::setParameter (proc.apvts, ParamIds::optoBypass, 1.0f);
+    testhelpers::setParameter (proc.apvts, ParamIds::preWidthBypass, 0.0f);
+    testhelpers::setParameter (proc.apvts, ParamIds::postWidthBypass, 1.0f);
+    testhelpers::setParameter (proc.apvts, ParamIds::fyxOn, 0.0f);
+    testhelpers::setParameter (proc.apvts, ParamIds::routingState, 42.0f);
 
     // Junk everywhere preparation is meant to clear.
     access.satDcBlocker().x1[0] = access.satDcBlocker().y1[1] = 0.5f;

@@ -61,7 +61,7 @@ namespace
         s.selector.refreshModifiedState();
         EXPECT_TRUE (repaints.nothing());
 
-        testhelpers::setParameter (s.state(), "FET_ATTACK", 4.1f);
+        testhelpers::setParameter (s.state(), ParamIds::fetAttack, 4.1f);
         s.selector.refreshModifiedState();
         EXPECT_EQ (repaints.whole, 1);
         EXPECT_EQ (s.selector.getDisplayText(), shown (0, true));
@@ -78,11 +78,11 @@ namespace
     {
         struct Case { const char* id; float value; bool marks; };
         const Case cases[] {
-            { "FET_ATTACK", 4.1f, true },     { "MIX", 99.9f, true },          { "SAT_TYPE", 1.0f, true },
-            { "FET_BYPASS", 0.0f, true },     { "ROUTING_STATE", 14.0f, true }, { "FET_SC_LISTEN", 1.0f, false },
-            { "SC_LISTEN", 1.0f, false },     { "PRE_WIDTH_SC_LISTEN", 1.0f, false },
-            { "POST_WIDTH_SC_LISTEN", 1.0f, false }, { "FET_SC_EXT", 1.0f, false }, { "OPTO_SC_EXT", 1.0f, false },
-            { "OS_RENDER", 1.0f, false },
+            { ParamIds::fetAttack, 4.1f, true },     { ParamIds::mix, 99.9f, true },          { ParamIds::satType, 1.0f, true },
+            { ParamIds::fetBypass, 0.0f, true },     { ParamIds::routingState, 14.0f, true }, { ParamIds::fetScListen, 1.0f, false },
+            { ParamIds::scListen, 1.0f, false },     { ParamIds::preWidthScListen, 1.0f, false },
+            { ParamIds::postWidthScListen, 1.0f, false }, { ParamIds::fetScExt, 1.0f, false }, { ParamIds::optoScExt, 1.0f, false },
+            { ParamIds::osRender, 1.0f, false },
         };
 
         Selector s;
@@ -115,7 +115,7 @@ namespace
         {
             Selector s;
             s.rig.processor.setCurrentPreset (c.from);
-            testhelpers::setParameter (s.state(), "OPTO_PEAK", 77.0f);     // changed, to be put back
+            testhelpers::setParameter (s.state(), ParamIds::optoPeak, 77.0f);     // changed, to be put back
 
             s.click (c.next ? Access::nextButton (s.selector) : Access::prevButton (s.selector));
 
@@ -136,17 +136,17 @@ namespace
     {
         Selector s;
         s.click (Access::nextButton (s.selector));
-        EXPECT_NEAR (testhelpers::rawValue (s.state(), "MIX"), 30.0f, 1.0e-4f);
-        EXPECT_NEAR (testhelpers::rawValue (s.state(), "OUTPUT"), -3.6f, 1.0e-4f);
+        EXPECT_NEAR (testhelpers::rawValue (s.state(), ParamIds::mix), 30.0f, 1.0e-4f);
+        EXPECT_NEAR (testhelpers::rawValue (s.state(), ParamIds::output), -3.6f, 1.0e-4f);
 
         // Snare Crack runs the FET compressor first: routing 27.
         s.rig.processor.setCurrentPreset (4);
         s.click (Access::nextButton (s.selector));
-        EXPECT_EQ (testhelpers::rawValue (s.state(), "ROUTING_STATE"), 27.0f);
+        EXPECT_EQ (testhelpers::rawValue (s.state(), ParamIds::routingState), 27.0f);
 
         s.click (Access::prevButton (s.selector));
-        EXPECT_EQ (testhelpers::rawValue (s.state(), "ROUTING_STATE"), 13.0f);
-        EXPECT_NEAR (testhelpers::rawValue (s.state(), "DRIVE"), 45.0f, 1.0e-4f);
+        EXPECT_EQ (testhelpers::rawValue (s.state(), ParamIds::routingState), 13.0f);
+        EXPECT_NEAR (testhelpers::rawValue (s.state(), ParamIds::drive), 45.0f, 1.0e-4f);
     }
 
     TEST (PresetSelector, MenuListsTheTenPresetsWithTheCurrentTicked)
@@ -177,28 +177,28 @@ namespace
     {
         Selector s;
         s.selector.refreshModifiedState();
-        testhelpers::setParameter (s.state(), "DRIVE", 12.0f);
+        testhelpers::setParameter (s.state(), ParamIds::drive, 12.0f);
 
         // Dismissed: nothing changes, the mark stays.
         for (const int dismissed : { 0, -1 })
         {
             Access::handleMenuResult (s.selector, dismissed);
             EXPECT_EQ (s.current(), 0);
-            EXPECT_NEAR (testhelpers::rawValue (s.state(), "DRIVE"), 12.0f, 1.0e-4f);
+            EXPECT_NEAR (testhelpers::rawValue (s.state(), ParamIds::drive), 12.0f, 1.0e-4f);
         }
 
         Access::handleMenuResult (s.selector, 8);
         EXPECT_EQ (s.current(), 7);
-        EXPECT_NEAR (testhelpers::rawValue (s.state(), "DRIVE"), 25.0f, 1.0e-4f);
+        EXPECT_NEAR (testhelpers::rawValue (s.state(), ParamIds::drive), 25.0f, 1.0e-4f);
         EXPECT_EQ (s.selector.getDisplayText(), shown (7, false));
 
         // The ticked item again resets what was turned and clears the mark.
-        testhelpers::setParameter (s.state(), "OPTO_PEAK", 10.0f);
+        testhelpers::setParameter (s.state(), ParamIds::optoPeak, 10.0f);
         s.selector.refreshModifiedState();
         EXPECT_EQ (s.selector.getDisplayText(), shown (7, true));
 
         Access::handleMenuResult (s.selector, 8);
-        EXPECT_NEAR (testhelpers::rawValue (s.state(), "OPTO_PEAK"), 40.0f, 1.0e-4f);
+        EXPECT_NEAR (testhelpers::rawValue (s.state(), ParamIds::optoPeak), 40.0f, 1.0e-4f);
         EXPECT_EQ (s.selector.getDisplayText(), shown (7, false));
     }
 
@@ -274,7 +274,7 @@ namespace
     {
         Selector s;
         s.rig.processor.setCurrentPreset (7);
-        testhelpers::setParameter (s.state(), "DRIVE", 30.0f);
+        testhelpers::setParameter (s.state(), ParamIds::drive, 30.0f);
         s.selector.refreshModifiedState();
 
         render::Canvas drawn (312, 28);

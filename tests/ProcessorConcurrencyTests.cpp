@@ -175,10 +175,10 @@ TEST (ProcessorConcurrency, AudioHostAndWindowThreadsShareTheProcessorWithoutRac
     ASSERT_TRUE (testhelpers::setLayout (proc, 2, 2));
 
     // Every stage in, so that all three rings are written.
-    for (const char* id : { "SAT_BYPASS", "FET_BYPASS", "OPTO_BYPASS", "PRE_WIDTH_BYPASS", "POST_WIDTH_BYPASS" })
+    for (const char* id : { ParamIds::satBypass, ParamIds::fetBypass, ParamIds::optoBypass, ParamIds::preWidthBypass, ParamIds::postWidthBypass })
         testhelpers::setParameter (proc.apvts, id, 0.0f);
 
-    testhelpers::setParameter (proc.apvts, "LIMIT_ON", 1.0f);
+    testhelpers::setParameter (proc.apvts, ParamIds::limitOn, 1.0f);
     proc.prepareToPlay (48000.0, 512);
 
     std::atomic<bool> stop { false };

@@ -61,13 +61,13 @@ class SaturationStage : public StageFixture
 protected:
     void SetUp() override
     {
-        setParameter (proc.apvts, "SAT_BYPASS", 0.0f);
+        setParameter (proc.apvts, ParamIds::satBypass, 0.0f);
         StageFixture::SetUp();
         ASSERT_EQ (rate, 88200.0);
     }
 
-    void setDrive (float drive) { setParameter (proc.apvts, "DRIVE", drive); }
-    void setSecondCharacter (bool on) { setParameter (proc.apvts, "SAT_TYPE", on ? 1.0f : 0.0f); }
+    void setDrive (float drive) { setParameter (proc.apvts, ParamIds::drive, drive); }
+    void setSecondCharacter (bool on) { setParameter (proc.apvts, ParamIds::satType, on ? 1.0f : 0.0f); }
 
     template <typename BeforeBlock>
     Channels run (Channels x, int blockSize, BeforeBlock&& beforeBlock)
@@ -230,7 +230,7 @@ TEST_F (SaturationStage, RingHoldsTheOutputAndPublishesOncePerCall)
 
     for (const auto path : paths)
     {
-        setParameter (proc.apvts, "SAT_BYPASS", path == Path::off || path == Path::bypassRamping ? 1.0f : 0.0f);
+        setParameter (proc.apvts, ParamIds::satBypass, path == Path::off || path == Path::bypassRamping ? 1.0f : 0.0f);
         prepare();
         auto& fade = access.dragFades()[ModuleIds::saturation];
 
@@ -294,7 +294,7 @@ TEST_F (SaturationStage, BypassFadesOutOverTwentyMilliseconds)
     const Signal wet = run ({ tone }, 64)[0];
 
     prepare();
-    setParameter (proc.apvts, "SAT_BYPASS", 1.0f);
+    setParameter (proc.apvts, ParamIds::satBypass, 1.0f);
     const Signal out = run ({ tone }, 64)[0];
 
     for (int i = 0; i < rampSamples; ++i)
@@ -326,9 +326,9 @@ TEST (SaturationChain, PublishesOncePerBlockAndKeepsItsHarmonics)
     for (const bool secondCharacter : { false, true })
     {
         RuzaRezeProcessor proc;
-        setParameter (proc.apvts, "SAT_BYPASS", 0.0f);
-        setParameter (proc.apvts, "DRIVE", 100.0f);
-        setParameter (proc.apvts, "SAT_TYPE", secondCharacter ? 1.0f : 0.0f);
+        setParameter (proc.apvts, ParamIds::satBypass, 0.0f);
+        setParameter (proc.apvts, ParamIds::drive, 100.0f);
+        setParameter (proc.apvts, ParamIds::satType, secondCharacter ? 1.0f : 0.0f);
         proc.prepareToPlay (hostRate, blockSize);
 
         const Signal tone = signals::sine (1000.0, hostRate, length, amplitude);

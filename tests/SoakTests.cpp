@@ -195,8 +195,8 @@ namespace
                     ++tally.garbageSamples;
                 }
 
-                bound.beginBlock (testhelpers::rawValue (proc.apvts, "LIMIT_ON") > 0.5f,
-                                  testhelpers::rawValue (proc.apvts, "LIMIT_CEIL"));
+                bound.beginBlock (testhelpers::rawValue (proc.apvts, ParamIds::limitOn) > 0.5f,
+                                  testhelpers::rawValue (proc.apvts, ParamIds::limitCeil));
 
                 const auto counts = allocationhooks::counted ([&] { proc.processBlock (buffer, midi); });
 
@@ -233,7 +233,7 @@ namespace
 
                     return blockWhere() + "limiter output " + std::to_string (worst) + " at sample " + std::to_string (bad)
                            + ", above its threshold (ceiling "
-                           + std::to_string (testhelpers::rawValue (proc.apvts, "LIMIT_CEIL")) + " dB now)";
+                           + std::to_string (testhelpers::rawValue (proc.apvts, ParamIds::limitCeil)) + " dB now)";
                 }
 
                 if (proc.getLatencySamples() != latency)
@@ -294,15 +294,15 @@ namespace
 
             if (chance (0.02))
             {
-                setNormalised ("OS_RENDER", testhelpers::rawValue (proc.apvts, "OS_RENDER") > 0.5f ? 0.0f : 1.0f);
+                setNormalised (ParamIds::osRender, testhelpers::rawValue (proc.apvts, ParamIds::osRender) > 0.5f ? 0.0f : 1.0f);
                 ++tally.osToggles;
             }
 
             if (chance (0.03))
             {
-                const int now = (int) testhelpers::rawValue (proc.apvts, "ROUTING_STATE");
+                const int now = (int) testhelpers::rawValue (proc.apvts, ParamIds::routingState);
                 const int next = chance (0.5) ? (int) (rng() % 120) : juce::jlimit (0, 119, now + (chance (0.5) ? 1 : -1));
-                setNormalised ("ROUTING_STATE", (float) next / 119.0f);
+                setNormalised (ParamIds::routingState, (float) next / 119.0f);
                 ++tally.routingChanges;
             }
 

@@ -66,7 +66,7 @@ TEST (State, BlockIsTheBinaryXmlEnvelope)
     EXPECT_EQ (xml->getIntAttribute ("preset", -1), 3);
     EXPECT_EQ (xml->getNumChildElements(), 41);
 
-    auto* drive = xml->getChildByAttribute ("id", "DRIVE");
+    auto* drive = xml->getChildByAttribute ("id", ParamIds::drive);
     ASSERT_NE (drive, nullptr);
     EXPECT_TRUE (drive->hasTagName ("PARAM"));
     EXPECT_EQ (drive->getDoubleAttribute ("value", -1.0), 0.0);
@@ -140,13 +140,13 @@ TEST (State, DamagedBlocksAreIgnored)
     {
         RuzaRezeProcessor proc;
         ProcessorTestAccess access (proc);
-        setParameter (proc.apvts, "DRIVE", 10.0f);
+        setParameter (proc.apvts, ParamIds::drive, 10.0f);
         proc.currentPresetIndex = 5;
         proc.dragModuleIndex = 2;
 
         proc.setStateInformation (c.block.getData(), (int) c.block.getSize());
 
-        EXPECT_FLOAT_EQ (rawValue (proc.apvts, "DRIVE"), 10.0f) << c.what;
+        EXPECT_FLOAT_EQ (rawValue (proc.apvts, ParamIds::drive), 10.0f) << c.what;
         EXPECT_EQ (proc.currentPresetIndex.load(), 5) << c.what;
         EXPECT_EQ (proc.dragModuleIndex.load(), 2) << c.what;
         EXPECT_FALSE (access.applyRoutingImmediately()) << c.what;
@@ -161,14 +161,14 @@ TEST (State, RootTagIsComparedIgnoringCaseAndOverlongLengthIsCut)
         const auto block = makeStateBlock (paramsXml (juce::String::fromUTF8 ("preset=\"2\" note=\"\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\x9b\""),
                                                       "<PARAM id=\"DRIVE\" value=\"40\"/>"));
         proc.setStateInformation (block.getData(), (int) block.getSize());
-        EXPECT_FLOAT_EQ (rawValue (proc.apvts, "DRIVE"), 40.0f);
+        EXPECT_FLOAT_EQ (rawValue (proc.apvts, ParamIds::drive), 40.0f);
         EXPECT_EQ (proc.currentPresetIndex.load(), 2);
     }
     {
         RuzaRezeProcessor proc;
         const auto block = makeStateBlock ("<?xml version=\"1.0\"?><parameters preset=\"2\"><PARAM id=\"DRIVE\" value=\"40\"/></parameters>");
         proc.setStateInformation (block.getData(), (int) block.getSize());
-        EXPECT_FLOAT_EQ (rawValue (proc.apvts, "DRIVE"), 40.0f);
+        EXPECT_FLOAT_EQ (rawValue (proc.apvts, ParamIds::drive), 40.0f);
         EXPECT_EQ (proc.currentPresetIndex.load(), 2);
     }
     {
@@ -177,7 +177,7 @@ TEST (State, RootTagIsComparedIgnoringCaseAndOverlongLengthIsCut)
         auto* bytes = static_cast<juce::uint8*> (block.getData());
         bytes[4] = 0xff; bytes[5] = 0xff; bytes[6] = 0; bytes[7] = 0;
         proc.setStateInformation (block.getData(), (int) block.getSize());
-        EXPECT_FLOAT_EQ (rawValue (proc.apvts, "DRIVE"), 40.0f);
+        EXPECT_FLOAT_EQ (rawValue (proc.apvts, ParamIds::drive), 40.0f);
         EXPECT_EQ (proc.currentPresetIndex.load(), 3);
     }
 }
@@ -193,17 +193,17 @@ TEST (State, RestoreSetsTheRoutingFlagAndEndsADrag)
 
     EXPECT_TRUE (access.applyRoutingImmediately());
     EXPECT_EQ (proc.dragModuleIndex.load(), -1);
-    EXPECT_FLOAT_EQ (rawValue (proc.apvts, "ROUTING_STATE"), 60.0f);
+    EXPECT_FLOAT_EQ (rawValue (proc.apvts, ParamIds::routingState), 60.0f);
 }
 
 TEST (State, MissingParametersReturnToDefaults)
 {
     RuzaRezeProcessor proc;
-    setParameter (proc.apvts, "FET_SC_EXT", 1.0f);
-    setParameter (proc.apvts, "FET_STEREO", 2.0f);
-    setParameter (proc.apvts, "OPTO_SC_EXT", 1.0f);
-    setParameter (proc.apvts, "OPTO_STEREO", 3.0f);
-    setParameter (proc.apvts, "MIX", 20.0f);
+    setParameter (proc.apvts, ParamIds::fetScExt, 1.0f);
+    setParameter (proc.apvts, ParamIds::fetStereo, 2.0f);
+    setParameter (proc.apvts, ParamIds::optoScExt, 1.0f);
+    setParameter (proc.apvts, ParamIds::optoStereo, 3.0f);
+    setParameter (proc.apvts, ParamIds::mix, 20.0f);
 
     // A state saved before the version-2 parameters existed.
     juce::String children;
@@ -218,11 +218,11 @@ TEST (State, MissingParametersReturnToDefaults)
     const auto block = makeStateBlock (paramsXml ("preset=\"0\"", children));
     proc.setStateInformation (block.getData(), (int) block.getSize());
 
-    EXPECT_FLOAT_EQ (rawValue (proc.apvts, "FET_SC_EXT"), 0.0f);
-    EXPECT_FLOAT_EQ (rawValue (proc.apvts, "FET_STEREO"), 0.0f);
-    EXPECT_FLOAT_EQ (rawValue (proc.apvts, "OPTO_SC_EXT"), 0.0f);
-    EXPECT_FLOAT_EQ (rawValue (proc.apvts, "OPTO_STEREO"), 0.0f);
-    EXPECT_FLOAT_EQ (rawValue (proc.apvts, "MIX"), 20.0f);
+    EXPECT_FLOAT_EQ (rawValue (proc.apvts, ParamIds::fetScExt), 0.0f);
+    EXPECT_FLOAT_EQ (rawValue (proc.apvts, ParamIds::fetStereo), 0.0f);
+    EXPECT_FLOAT_EQ (rawValue (proc.apvts, ParamIds::optoScExt), 0.0f);
+    EXPECT_FLOAT_EQ (rawValue (proc.apvts, ParamIds::optoStereo), 0.0f);
+    EXPECT_FLOAT_EQ (rawValue (proc.apvts, ParamIds::mix), 20.0f);
 }
 
 TEST (State, NonFiniteStoredValuesFallBackToDefaults)
@@ -233,7 +233,7 @@ TEST (State, NonFiniteStoredValuesFallBackToDefaults)
     {
         RuzaRezeProcessor proc;
         juce::String children;
-        for (auto* id : { "DRIVE", "SAT_BYPASS", "FET_RATIO", "ROUTING_STATE", "MIX", "FET_STEREO" })
+        for (auto* id : { ParamIds::drive, ParamIds::satBypass, ParamIds::fetRatio, ParamIds::routingState, ParamIds::mix, ParamIds::fetStereo })
             children << "<PARAM id=\"" << id << "\" value=\"" << spelling << "\"/>";
         children << "<PARAM id=\"INPUT\" value=\"3\"/>";
 
@@ -247,10 +247,10 @@ TEST (State, NonFiniteStoredValuesFallBackToDefaults)
             EXPECT_TRUE (std::isfinite (raw)) << spelling << " " << ranged->getParameterID();
         }
 
-        EXPECT_FLOAT_EQ (rawValue (proc.apvts, "DRIVE"), 0.0f) << spelling;
-        EXPECT_FLOAT_EQ (rawValue (proc.apvts, "SAT_BYPASS"), 1.0f) << spelling;
-        EXPECT_FLOAT_EQ (rawValue (proc.apvts, "ROUTING_STATE"), 13.0f) << spelling;
-        EXPECT_FLOAT_EQ (rawValue (proc.apvts, "MIX"), 100.0f) << spelling;
-        EXPECT_FLOAT_EQ (rawValue (proc.apvts, "INPUT"), 3.0f) << spelling;
+        EXPECT_FLOAT_EQ (rawValue (proc.apvts, ParamIds::drive), 0.0f) << spelling;
+        EXPECT_FLOAT_EQ (rawValue (proc.apvts, ParamIds::satBypass), 1.0f) << spelling;
+        EXPECT_FLOAT_EQ (rawValue (proc.apvts, ParamIds::routingState), 13.0f) << spelling;
+        EXPECT_FLOAT_EQ (rawValue (proc.apvts, ParamIds::mix), 100.0f) << spelling;
+        EXPECT_FLOAT_EQ (rawValue (proc.apvts, ParamIds::input), 3.0f) << spelling;
     }
 }

@@ -205,8 +205,8 @@ TEST (VolumeMatch, InTheChainKnobsReopenTheWindowButOutputDoesNot)
 {
     RuzaRezeProcessor proc;
     ProcessorTestAccess access (proc);
-    testhelpers::setParameter (proc.apvts, "VOL_MATCH", 1.0f);
-    testhelpers::setParameter (proc.apvts, "OUTPUT", -6.0f);
+    testhelpers::setParameter (proc.apvts, ParamIds::volMatch, 1.0f);
+    testhelpers::setParameter (proc.apvts, ParamIds::output, -6.0f);
     proc.prepareToPlay (48000.0, 512);
 
     auto& vm = access.volumeMatch();
@@ -231,18 +231,18 @@ TEST (VolumeMatch, InTheChainKnobsReopenTheWindowButOutputDoesNot)
     const float afterRunning = vm.windowRemaining;
     EXPECT_FLOAT_EQ (afterRunning, 96000.0f * 3.0f - 20.0f * 1024.0f);
 
-    testhelpers::setParameter (proc.apvts, "OUTPUT", 3.0f);
-    testhelpers::setParameter (proc.apvts, "LIMIT_CEIL", -1.0f);
+    testhelpers::setParameter (proc.apvts, ParamIds::output, 3.0f);
+    testhelpers::setParameter (proc.apvts, ParamIds::limitCeil, -1.0f);
     runBlocks (1);
     EXPECT_FLOAT_EQ (vm.windowRemaining, afterRunning - 1024.0f);
 
-    testhelpers::setParameter (proc.apvts, "DRIVE", 40.0f);
+    testhelpers::setParameter (proc.apvts, ParamIds::drive, 40.0f);
     runBlocks (1);
     EXPECT_FLOAT_EQ (vm.windowRemaining, 96000.0f * 3.0f - 1024.0f);
 
     // An oversampling change restarts the gain for the new rate but keeps the fade.
     vm.matchGain = 0.7f;
-    testhelpers::setParameter (proc.apvts, "OS_RENDER", 1.0f);
+    testhelpers::setParameter (proc.apvts, ParamIds::osRender, 1.0f);
     runBlocks (1);
     EXPECT_EQ (vm.rate, 192000.0f);
     EXPECT_FLOAT_EQ (vm.windowRemaining, 192000.0f * 3.0f - 2048.0f);

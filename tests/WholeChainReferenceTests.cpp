@@ -29,7 +29,7 @@ namespace
     {
         RuzaRezeProcessor proc;
         wholechain::engageEveryStage (proc, fourTimes);
-        testhelpers::setParameter (proc.apvts, "OUTPUT", 6.0f);   // into the limiter
+        testhelpers::setParameter (proc.apvts, ParamIds::output, 6.0f);   // into the limiter
         proc.prepareToPlay (wholechain::rate, wholechain::blockSize);
 
         juce::AudioBuffer<float> buffer (4, wholechain::blockSize);
@@ -41,13 +41,13 @@ namespace
         {
             if (b == 8)
             {
-                testhelpers::setParameter (proc.apvts, "SAT_BYPASS", 1.0f);
-                testhelpers::setParameter (proc.apvts, "FYX_PUSH", 70.0f);
-                testhelpers::setParameter (proc.apvts, "DRIVE", 55.0f);
+                testhelpers::setParameter (proc.apvts, ParamIds::satBypass, 1.0f);
+                testhelpers::setParameter (proc.apvts, ParamIds::fyxPush, 70.0f);
+                testhelpers::setParameter (proc.apvts, ParamIds::drive, 55.0f);
             }
 
             if (b == 12)
-                testhelpers::setParameter (proc.apvts, "SAT_BYPASS", 0.0f);
+                testhelpers::setParameter (proc.apvts, ParamIds::satBypass, 0.0f);
 
             wholechain::fillBlock (buffer, b, lcg);
             proc.processBlock (buffer, midi);

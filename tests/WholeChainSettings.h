@@ -18,25 +18,25 @@ namespace wholechain
         using testhelpers::setParameter;
         testhelpers::setLayout (proc, 2, 2);
 
-        for (const char* id : { "SAT_BYPASS", "FET_BYPASS", "OPTO_BYPASS", "PRE_WIDTH_BYPASS", "POST_WIDTH_BYPASS" })
+        for (const char* id : { ParamIds::satBypass, ParamIds::fetBypass, ParamIds::optoBypass, ParamIds::preWidthBypass, ParamIds::postWidthBypass })
             setParameter (proc.apvts, id, 0.0f);
 
-        setParameter (proc.apvts, "DRIVE", 40.0f);
-        setParameter (proc.apvts, "FET_INPUT", 6.0f);
-        setParameter (proc.apvts, "FET_SC_EXT", 1.0f);
-        setParameter (proc.apvts, "OPTO_PEAK", 50.0f);
-        setParameter (proc.apvts, "WIDTH", 30.0f);
-        setParameter (proc.apvts, "FINAL_WIDTH", -20.0f);
-        setParameter (proc.apvts, "PRE_WIDTH_HPF", 120.0f);
-        setParameter (proc.apvts, "POST_WIDTH_HPF", 150.0f);
-        setParameter (proc.apvts, "FYX_GLUE", 40.0f);
-        setParameter (proc.apvts, "FYX_SMEAR", 30.0f);
-        setParameter (proc.apvts, "FYX_PUSH", 50.0f);
-        setParameter (proc.apvts, "MIX", 80.0f);
-        setParameter (proc.apvts, "VOL_MATCH", 1.0f);
-        setParameter (proc.apvts, "LIMIT_ON", 1.0f);
-        setParameter (proc.apvts, "LIMIT_CEIL", -1.0f);
-        setParameter (proc.apvts, "OS_RENDER", fourTimes ? 1.0f : 0.0f);
+        setParameter (proc.apvts, ParamIds::drive, 40.0f);
+        setParameter (proc.apvts, ParamIds::fetInput, 6.0f);
+        setParameter (proc.apvts, ParamIds::fetScExt, 1.0f);
+        setParameter (proc.apvts, ParamIds::optoPeak, 50.0f);
+        setParameter (proc.apvts, ParamIds::width, 30.0f);
+        setParameter (proc.apvts, ParamIds::finalWidth, -20.0f);
+        setParameter (proc.apvts, ParamIds::preWidthHpf, 120.0f);
+        setParameter (proc.apvts, ParamIds::postWidthHpf, 150.0f);
+        setParameter (proc.apvts, ParamIds::fyxGlue, 40.0f);
+        setParameter (proc.apvts, ParamIds::fyxSmear, 30.0f);
+        setParameter (proc.apvts, ParamIds::fyxPush, 50.0f);
+        setParameter (proc.apvts, ParamIds::mix, 80.0f);
+        setParameter (proc.apvts, ParamIds::volMatch, 1.0f);
+        setParameter (proc.apvts, ParamIds::limitOn, 1.0f);
+        setParameter (proc.apvts, ParamIds::limitCeil, -1.0f);
+        setParameter (proc.apvts, ParamIds::osRender, fourTimes ? 1.0f : 0.0f);
     }
 
     // Repeatable on any machine: a 32-bit LCG, no library distribution.

@@ -26,8 +26,8 @@ namespace
     };
 
     const Instance instances[] {
-        { "pre", ModuleIds::preWidth, "WIDTH", "PRE_WIDTH_HPF", "PRE_WIDTH_BYPASS", "PRE_WIDTH_SC_LISTEN" },
-        { "post", ModuleIds::postWidth, "FINAL_WIDTH", "POST_WIDTH_HPF", "POST_WIDTH_BYPASS", "POST_WIDTH_SC_LISTEN" },
+        { "pre", ModuleIds::preWidth, ParamIds::width, ParamIds::preWidthHpf, ParamIds::preWidthBypass, ParamIds::preWidthScListen },
+        { "post", ModuleIds::postWidth, ParamIds::finalWidth, ParamIds::postWidthHpf, ParamIds::postWidthBypass, ParamIds::postWidthScListen },
     };
 
     // Side gain and normalisation of a width setting.
@@ -358,10 +358,10 @@ TEST (WidthChain, NarrowingAndListenGiveIdenticalChannelsAtTheOutput)
 {
     struct Setting { const char* id; float value; };
     const std::vector<std::vector<Setting>> cases {
-        { { "WIDTH", -100.0f } },
-        { { "FINAL_WIDTH", -100.0f } },
-        { { "PRE_WIDTH_SC_LISTEN", 1.0f }, { "PRE_WIDTH_HPF", 80.0f } },
-        { { "POST_WIDTH_SC_LISTEN", 1.0f }, { "POST_WIDTH_BYPASS", 1.0f } },
+        { { ParamIds::width, -100.0f } },
+        { { ParamIds::finalWidth, -100.0f } },
+        { { ParamIds::preWidthScListen, 1.0f }, { ParamIds::preWidthHpf, 80.0f } },
+        { { ParamIds::postWidthScListen, 1.0f }, { ParamIds::postWidthBypass, 1.0f } },
     };
 
     for (const auto& settings : cases)
@@ -390,9 +390,9 @@ TEST (WidthChain, MonoBusLeavesTheStereoRingsUntouched)
     {
         RuzaRezeProcessor proc;
         ASSERT_TRUE (testhelpers::setLayout (proc, channels, 0));
-        setParameter (proc.apvts, "WIDTH", 100.0f);
-        setParameter (proc.apvts, "FINAL_WIDTH", 50.0f);
-        setParameter (proc.apvts, "POST_WIDTH_HPF", 120.0f);
+        setParameter (proc.apvts, ParamIds::width, 100.0f);
+        setParameter (proc.apvts, ParamIds::finalWidth, 50.0f);
+        setParameter (proc.apvts, ParamIds::postWidthHpf, 120.0f);
         proc.prepareToPlay (48000.0, 256);
 
         const Channels in (channels, signals::sine (440.0, 48000.0, 2560, 0.5f));

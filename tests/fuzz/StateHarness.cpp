@@ -153,8 +153,8 @@ std::string runSavedState (const std::uint8_t* data, std::size_t size)
             }
         }
 
-        bound.beginBlock (testhelpers::rawValue (proc.apvts, "LIMIT_ON") > 0.5f,
-                          testhelpers::rawValue (proc.apvts, "LIMIT_CEIL"));
+        bound.beginBlock (testhelpers::rawValue (proc.apvts, ParamIds::limitOn) > 0.5f,
+                          testhelpers::rawValue (proc.apvts, ParamIds::limitCeil));
         proc.processBlock (buffer, midi);
 
         for (int c = 0; c < mainChannels; ++c)
