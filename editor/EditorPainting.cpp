@@ -92,14 +92,17 @@ void RuzaRezeEditor::renderBackground (float physicalScale)
                 false);
 }
 
-void RuzaRezeEditor::paintOverChildren (juce::Graphics& g)
+void RuzaRezeEditor::drawDropOutline (juce::Graphics& g)
 {
     if (dragSourceSlot >= 0 && hoveredSlot >= 0)
     {
         g.setColour (kit::amber.withAlpha (0.45f));
         g.drawRoundedRectangle (rackSlots::highlightArea (hoveredSlot).reduced (4).toFloat(), 4.0f, 2.0f);
     }
+}
 
+void RuzaRezeEditor::paintOverChildren (juce::Graphics& g)
+{
     if (overlayMode == OverlayMode::about)
         drawAboutPage (g);
 }
@@ -166,18 +169,25 @@ void RuzaRezeEditor::drawAboutPage (juce::Graphics& g)
                       juce::Justification::centred, 1);
 }
 
+// While the page shows, the layer over the controls takes every click: the
+// click that closes the page must not also work a control hidden under it.
+void RuzaRezeEditor::setOverlayMode (OverlayMode mode)
+{
+    overlayMode = mode;
+    overlayLayer.setInterceptsMouseClicks (mode == OverlayMode::about, false);
+    repaint();
+}
+
 void RuzaRezeEditor::showAbout()
 {
-    overlayMode = OverlayMode::about;
-    repaint();
+    setOverlayMode (OverlayMode::about);
 }
 
 void RuzaRezeEditor::mouseDown (const juce::MouseEvent& e)
 {
     if (overlayMode == OverlayMode::about)
     {
-        overlayMode = OverlayMode::none;
-        repaint();
+        setOverlayMode (OverlayMode::none);
         return;
     }
 

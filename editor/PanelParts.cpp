@@ -57,10 +57,17 @@ std::unique_ptr<juce::ParameterAttachment> attachGroup (juce::AudioProcessorValu
     return attachment;
 }
 
+void writeIndex (juce::RangedAudioParameter& parameter, int index)
+{
+    parameter.beginChangeGesture();
+    parameter.setValueNotifyingHost (parameter.convertTo0to1 ((float) index));
+    parameter.endChangeGesture();
+}
+
 void writeIndex (juce::AudioProcessorValueTreeState& state, const juce::String& id, int index)
 {
     if (auto* parameter = state.getParameter (id))
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) index));
+        writeIndex (*parameter, index);
 }
 
 int selectedIndexFor (float value, int count)

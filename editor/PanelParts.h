@@ -40,7 +40,9 @@ void selectOnly (ButtonArray& group, int selected)
 std::unique_ptr<juce::ParameterAttachment> attachGroup (juce::AudioProcessorValueTreeState& state,
                                                         const juce::String& id, std::function<void (float)> select);
 
-// Writes a list parameter's index from a click; no gesture, as for a switch.
+// Writes a list parameter's index for one user action, inside one change
+// gesture: hosts in touch or latch mode record only what lies in a gesture.
+void writeIndex (juce::RangedAudioParameter& parameter, int index);
 void writeIndex (juce::AudioProcessorValueTreeState& state, const juce::String& id, int index);
 
 // The button a list parameter's value lights: nearest index, kept in range.

@@ -28,6 +28,11 @@ PresetSelector::PresetSelector (RuzaRezeProcessor& processorToUse, const ui::Ass
 
 PresetSelector::~PresetSelector()
 {
+    // A list still open would outlive the look it draws with and the
+    // selector it reports to.
+    if (menuOpen)
+        juce::PopupMenu::dismissAllActiveMenus();
+
     prevButton.setLookAndFeel (nullptr);
     nextButton.setLookAndFeel (nullptr);
     setLookAndFeel (nullptr);
@@ -110,10 +115,14 @@ void PresetSelector::mouseDown (const juce::MouseEvent& e)
 
     auto menu = createMenu();
     compat::useTargetLook (menu, *this);
+    menuOpen = true;
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this),
                         [safeThis = juce::Component::SafePointer<PresetSelector> (this)] (int result) {
                             if (safeThis != nullptr)
+                            {
+                                safeThis->menuOpen = false;
                                 safeThis->handleMenuResult (result);
+                            }
                         });
 }
 

@@ -43,6 +43,7 @@ private:
     juce::TextButton prevButton, nextButton;
     int shownPresetIndex = -1;
     bool modified = false;
+    bool menuOpen = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetSelector)
 };

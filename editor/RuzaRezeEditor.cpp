@@ -18,6 +18,7 @@ RuzaRezeEditor::RuzaRezeEditor (RuzaRezeProcessor& owner)
       oversamplingLook (assets),
       ledRedLook (assets, false, "red"),
       panelLooks { &knobLook, &ledAmberLook, &ledAmberInvertedLook, &ledRedLook, &ratioButtonLook },
+      tooltipWindow (nullptr, 700),
       saturationPanel (owner.apvts, panelLooks, assets),
       fetPanel (owner.apvts, panelLooks, assets),
       optoPanel (owner.apvts, panelLooks, assets),
@@ -29,6 +30,8 @@ RuzaRezeEditor::RuzaRezeEditor (RuzaRezeProcessor& owner)
       limiterMeter (assets, "vu.face.limiter"),
       vblank (this, [this] (double timestamp) { refreshDisplays (timestamp); })
 {
+    tooltipWindow.setLookAndFeel (&tooltipLook);
+
     auto& state = processorRef.apvts;
     routingStateValue = state.getRawParameterValue (ParamIds::routingState);
     volMatchValue = state.getRawParameterValue (ParamIds::volMatch);
@@ -89,6 +92,11 @@ RuzaRezeEditor::RuzaRezeEditor (RuzaRezeProcessor& owner)
 
     showCharacterLook (fyxOnValue->load() > 0.5f);
 
+    overlayLayer.draw = [this] (juce::Graphics& g) { drawDropOutline (g); };
+    overlayLayer.press = [this] (const juce::MouseEvent& e) { mouseDown (e); };
+    overlayLayer.setInterceptsMouseClicks (false, false);
+    addAndMakeVisible (overlayLayer);
+
     setSize (1280, 760);
 
     childrenAtConstruction = getChildren();
@@ -106,6 +114,17 @@ RuzaRezeEditor::~RuzaRezeEditor()
     for (int i = getNumChildComponents(); --i >= 0;)
         if (auto* child = getChildComponent (i); ! childrenAtConstruction.contains (child))
             removeChildComponent (i);
+}
+
+juce::String RuzaRezeEditor::WindowTooltips::getTipFor (juce::Component& c)
+{
+    if (juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown() || c.isCurrentlyBlockedByAnotherModalComponent())
+        return {};
+
+    if (auto* client = dynamic_cast<juce::TooltipClient*> (&c))
+        return client->getTooltip();
+
+    return {};
 }
 
 std::array<DragPanel*, ModuleIds::count> RuzaRezeEditor::panelsByModule() noexcept
@@ -217,5 +236,6 @@ void RuzaRezeEditor::resized()
         }
     }
 
+    overlayLayer.setBounds (getLocalBounds());
     background = {};
 }

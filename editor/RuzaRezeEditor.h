@@ -16,6 +16,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 
 enum class OverlayMode : int
@@ -81,7 +82,9 @@ private:
 
     void renderBackground (float physicalScale);
     void drawAboutPage (juce::Graphics& g);
+    void drawDropOutline (juce::Graphics& g);
     void showAbout();
+    void setOverlayMode (OverlayMode mode);
 
     RuzaRezeProcessor& processorRef;
     ui::AssetRef assets;
@@ -98,6 +101,20 @@ private:
     OversamplingSwitchLookAndFeel oversamplingLook;
     LedToggleLookAndFeel ledRedLook;
     PanelLookAndFeels panelLooks;
+
+    // Neither JUCE's plug-in nor its standalone wrapper shows tooltips by
+    // itself; this one is the window's, and goes with it. On Linux JUCE
+    // counts a plug-in as in the foreground only once it has taken the
+    // keyboard, which this window never asks for, so its tips would never
+    // show: the pointer resting on a control is enough here.
+    struct WindowTooltips : juce::TooltipWindow
+    {
+        using juce::TooltipWindow::TooltipWindow;
+        juce::String getTipFor (juce::Component& c) override;
+    };
+
+    RackTooltipLookAndFeel tooltipLook;
+    WindowTooltips tooltipWindow;
 
     SaturationPanel saturationPanel;
     FETPanel fetPanel;
@@ -134,6 +151,19 @@ private:
     juce::Label glueCaption, smearCaption, pushCaption;
     std::unique_ptr<SliderAttachment> glueAttachment, smearAttachment, pushAttachment;
     bool fyxOnShown = true;
+
+    // A layer above the controls. It draws the drop-slot outline, so the
+    // lifted panel's image, which the drag container adds later, stays on top
+    // of it; while the about page shows, it takes every click for the window.
+    struct OverlayLayer : juce::Component
+    {
+        std::function<void (juce::Graphics&)> draw;
+        std::function<void (const juce::MouseEvent&)> press;
+        void paint (juce::Graphics& g) override { draw (g); }
+        void mouseDown (const juce::MouseEvent& e) override { press (e); }
+    };
+
+    OverlayLayer overlayLayer;
 
     juce::Image background;
     float backgroundScale = 0.0f;

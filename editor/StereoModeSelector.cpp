@@ -32,7 +32,7 @@ StereoModeSelector::StereoModeSelector (juce::AudioProcessorValueTreeState& stat
 
         setupSelectorButton (*this, button, buttonLook, [this, parameter, i] {
             selectOnly (buttons, i);
-            parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) i));
+            writeIndex (*parameter, i);
         });
     }
 

@@ -87,3 +87,35 @@ juce::Font RackMenuLookAndFeel::getPopupMenuFont()
 {
     return makeMonoFont (14.0f);
 }
+
+//==============================================================================
+// Laid out as JUCE lays out its own tips: lines balanced up to 400 px wide.
+juce::TextLayout RackTooltipLookAndFeel::layoutTip (const juce::String& text)
+{
+    juce::AttributedString s;
+    s.setJustification (juce::Justification::centredLeft);
+    s.append (text, makeMonoFont (13.0f), findColour (juce::PopupMenu::textColourId));
+
+    juce::TextLayout layout;
+    layout.createLayoutWithBalancedLineLengths (s, 400.0f);
+    return layout;
+}
+
+// Beside the pointer, on the side of the screen with more room.
+juce::Rectangle<int> RackTooltipLookAndFeel::getTooltipBounds (const juce::String& tipText, juce::Point<int> screenPos,
+                                                               juce::Rectangle<int> parentArea)
+{
+    const auto layout = layoutTip (tipText);
+    const auto w = (int) (layout.getWidth() + 14.0f);
+    const auto h = (int) (layout.getHeight() + 6.0f);
+
+    return juce::Rectangle<int> (screenPos.x > parentArea.getCentreX() ? screenPos.x - (w + 12) : screenPos.x + 24,
+                                 screenPos.y > parentArea.getCentreY() ? screenPos.y - (h + 6) : screenPos.y + 6, w, h)
+        .constrainedWithin (parentArea);
+}
+
+void RackTooltipLookAndFeel::drawTooltip (juce::Graphics& g, const juce::String& text, int width, int height)
+{
+    drawPopupMenuBackground (g, width, height);
+    layoutTip (text).draw (g, juce::Rectangle<int> (width, height).reduced (7, 3).toFloat());
+}

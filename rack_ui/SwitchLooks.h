@@ -51,3 +51,16 @@ public:
     void drawPopupMenuBackground (juce::Graphics& g, int width, int height) override;
     juce::Font getPopupMenuFont() override;
 };
+
+// Tooltips dressed as the rack's menus: the same background, outlines, text
+// colour and monospaced face.
+class RackTooltipLookAndFeel : public RackMenuLookAndFeel
+{
+public:
+    juce::Rectangle<int> getTooltipBounds (const juce::String& tipText, juce::Point<int> screenPos,
+                                           juce::Rectangle<int> parentArea) override;
+    void drawTooltip (juce::Graphics& g, const juce::String& text, int width, int height) override;
+
+private:
+    juce::TextLayout layoutTip (const juce::String& text);
+};

@@ -18,6 +18,8 @@ struct EditorTestAccess
     static int emptySlotAsset (const E& e) { return e.emptySlotAsset; }
     static juce::ComponentAnimator& animator (E& e) { return e.animator; }
     static const ui::AssetRef& assets (const E& e) { return e.assets; }
+    static juce::Component& overlayLayer (E& e) { return e.overlayLayer; }
+    static juce::TooltipWindow& tooltipWindow (E& e) { return e.tooltipWindow; }
 
     static void refreshDisplays (E& e, double t) { e.refreshDisplays (t); }
     static double framePeriod (const E& e) { return e.framePeriod; }

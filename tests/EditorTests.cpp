@@ -72,18 +72,18 @@ namespace
         return paneltest::mouseEvent (c, p.toFloat(), mods, clicks, false, p.toFloat());
     }
 
-    // Counts parameter changes and gestures of one parameter.
+    // Notes the changes and gestures of one parameter: "[" a gesture's
+    // begin, "v" a value, "]" its end.
     struct ParameterSpy : juce::AudioProcessorParameter::Listener
     {
         explicit ParameterSpy (juce::AudioProcessorParameter& p) : parameter (p) { parameter.addListener (this); }
         ~ParameterSpy() override { parameter.removeListener (this); }
 
-        void parameterValueChanged (int, float v) override { values.push_back (v); }
-        void parameterGestureChanged (int, bool) override { ++gestures; }
+        void parameterValueChanged (int, float) override { events << "v"; }
+        void parameterGestureChanged (int, bool starting) override { events << (starting ? "[" : "]"); }
 
         juce::AudioProcessorParameter& parameter;
-        std::vector<float> values;
-        int gestures = 0;
+        juce::String events;
     };
 
     struct EditorTest : ::testing::Test
@@ -147,7 +147,7 @@ TEST_F (EditorTest, IsAFixedWindowWithItsChildrenInStackingOrder)
         &A::ceilingKnob (e), &A::ceilingCaption (e), &A::limiterMeter (e),
         &A::volMatchButton (e), &A::limiterButton (e), &A::fyxToggle (e),
         &A::glueSlider (e), &A::glueCaption (e), &A::smearSlider (e), &A::smearCaption (e),
-        &A::pushSlider (e), &A::pushCaption (e),
+        &A::pushSlider (e), &A::pushCaption (e), &A::overlayLayer (e),
     };
 
     ASSERT_EQ (e.getNumChildComponents(), (int) std::size (expected));
@@ -830,12 +830,9 @@ TEST_F (EditorTest, DropSwapsTwoModulesAndWritesTheRouting)
         EXPECT_EQ (routingIndexFromRaw (rawValue (processor.apvts, ParamIds::routingState)), rank);
         EXPECT_EQ (shownOrder(), c.after);
 
-        if (rank == 13)
-            EXPECT_TRUE (spy.values.empty());
-        else
-            EXPECT_EQ (spy.values.size(), 1u);
-
-        EXPECT_EQ (spy.gestures, 0);
+        // One gesture around the one write, so that a host in touch mode
+        // records the new order.
+        EXPECT_EQ (spy.events, rank == 13 ? "" : "[v]");
 
         EXPECT_EQ (A::dragSourceSlot (e), -1);
         EXPECT_EQ (A::hoveredSlot (e), -1);
@@ -994,13 +991,16 @@ TEST_F (EditorTest, DragShowsTheEmptySlotAndTheDropOutline)
 
     EXPECT_EQ (differing, 0);
 
-    // The outline: amber at 0.45 on the rim of (862, 70, 186, 596) only.
-    juce::Image over (juce::Image::ARGB, 1280, 760, true, juce::SoftwareImageType());
-    {
+    // The outline: amber at 0.45 on the rim of (862, 70, 186, 596) only, in
+    // the layer over the controls.
+    const auto outline = [&] {
+        juce::Image over (juce::Image::ARGB, 1280, 760, true, juce::SoftwareImageType());
         juce::Graphics g (over);
-        e.paintOverChildren (g);
-    }
+        A::overlayLayer (e).paintEntireComponent (g, false);
+        return over;
+    };
 
+    const auto over = outline();
     const auto rim = over.getPixelAt (862, 368);
     EXPECT_GT (rim.getAlpha(), 60);
     EXPECT_EQ (rim.getRed(), 255);
@@ -1010,15 +1010,21 @@ TEST_F (EditorTest, DragShowsTheEmptySlotAndTheDropOutline)
     EXPECT_EQ (over.getPixelAt (955, 368).getAlpha(), 0);
     EXPECT_EQ (over.getPixelAt (664, 368).getAlpha(), 0);
 
+    // The lifted panel's image, which the drag container adds on top of the
+    // editor's children, hides the outline under it.
+    juce::ImageComponent lifted;
+    juce::Image face (juce::Image::ARGB, 120, 200, true, juce::SoftwareImageType());
+    face.clear (face.getBounds(), juce::Colour (0xff3050a0));
+    lifted.setImage (face);
+    lifted.setBounds (820, 300, 120, 200);
+    e.addAndMakeVisible (lifted);
+    EXPECT_EQ (render (e).getPixelAt (862, 368), juce::Colour (0xff3050a0));
+    e.removeChildComponent (&lifted);
+
     // Released: both go.
     e.itemDropped (detailsFor (ModuleIds::fet, { 500, 300 }));
     A::animator (e).cancelAllAnimations (true);
-    juce::Image after (juce::Image::ARGB, 1280, 760, true, juce::SoftwareImageType());
-    {
-        juce::Graphics g (after);
-        e.paintOverChildren (g);
-    }
-    EXPECT_EQ (after.getPixelAt (862, 368).getAlpha(), 0);
+    EXPECT_EQ (outline().getPixelAt (862, 368).getAlpha(), 0);
     EXPECT_EQ (render (e).getPixelAt (560, 400), idle.getPixelAt (560, 400));
 }
 
@@ -1061,7 +1067,7 @@ TEST_F (EditorTest, AboutPageOpensAndCloses)
     EXPECT_NEAR (veiled.getRed(), under.getRed() * 0.08, 2.0);
     EXPECT_NEAR (veiled.getGreen(), under.getGreen() * 0.08, 2.0);
 
-    // Controls under it keep working and leave it open.
+    // Values that reach the controls under it (automation) leave it open.
     A::mixKnob (e).setValue (50.0, juce::sendNotificationSync);
     EXPECT_NEAR (rawValue (processor.apvts, ParamIds::mix), 50.0f, 1.0e-4);
     EXPECT_EQ (A::overlayMode (e), OverlayMode::about);

@@ -496,6 +496,57 @@ namespace
         EXPECT_FALSE (even.getToggleState());
     }
 
+    // Each click of a selector button is one user action: the host hears one
+    // gesture around one value, or a host in touch mode records nothing.
+    TEST (SelectorGroups, EveryClickIsOneGestureAroundOneValue)
+    {
+        struct GestureSpy : juce::AudioProcessorParameter::Listener
+        {
+            void parameterValueChanged (int, float) override { events << "v"; }
+            void parameterGestureChanged (int, bool starting) override { events << (starting ? "[" : "]"); }
+            juce::String events;
+        };
+
+        struct Case
+        {
+            Panel panel;
+            const char* parameter;
+            int button;      // in the panel, or in its stereo selector
+            bool inStereoSelector;
+            float written;   // the parameter's own value afterwards
+        };
+
+        const Case cases[] {
+            { sat, "SAT_TYPE", 6, false, 1.0f },     // "ODD"
+            { sat, "SAT_TYPE", 5, false, 0.0f },     // "EVEN"
+            { fet, "FET_RATIO", 16, false, 2.0f },   // "12:1"
+            { fet, "FET_STEREO", 2, true, 2.0f },    // "MID"
+            { opto, "OPTO_STEREO", 3, true, 3.0f },  // "SIDE"
+        };
+
+        Rig rig;
+        Rack rack (rig);
+
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.parameter + juce::String (" ") + juce::String (c.button));
+            auto* panel = rack.all()[(size_t) c.panel];
+            auto* owner = c.inStereoSelector ? firstStereoSelector (*panel) : panel;
+            auto* button = dynamic_cast<juce::TextButton*> (owner->getChildComponent (c.button));
+            ASSERT_NE (button, nullptr);
+
+            auto* parameter = rig.state().getParameter (c.parameter);
+            GestureSpy spy;
+            parameter->addListener (&spy);
+            button->triggerClick();
+            paneltest::pump();
+            parameter->removeListener (&spy);
+
+            EXPECT_EQ (spy.events, "[v]");
+            EXPECT_EQ (testhelpers::rawValue (rig.state(), c.parameter), c.written);
+        }
+    }
+
     std::vector<bool> litStates (std::initializer_list<juce::Component*> buttons)
     {
         std::vector<bool> lit;

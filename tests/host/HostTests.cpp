@@ -275,6 +275,26 @@ namespace
 
     // Where the preset selector's next key sits in the plug-in's window.
     const juce::Point<int> nextPresetKeyCentre { 662 + 286 + 13, 23 + 1 + 13 };
+
+    // What the host heard of one parameter: "[" a gesture's begin, "v" a
+    // value, "]" its end.
+    juce::String eventsOf (const std::vector<ParameterRecorder::Event>& events, int index)
+    {
+        juce::String s;
+
+        for (const auto& e : events)
+            if (e.index == index)
+                s << (e.kind == ParameterRecorder::begin ? "[" : e.kind == ParameterRecorder::end ? "]" : "v");
+
+        return s;
+    }
+
+    // Exactly one gesture with values inside it and nothing outside.
+    bool isOneGesture (const juce::String& s)
+    {
+        return s.length() >= 3 && s.startsWithChar ('[') && s.endsWithChar (']')
+               && s.substring (1, s.length() - 1).containsOnly ("v");
+    }
 }
 
 namespace
@@ -406,13 +426,42 @@ TEST_F (DisplayHost, PresetKeyClickReachesTheHostAsGestures)
     EXPECT_GE (changes, 2);
 }
 
+// A click on a selector button reaches the host as one gesture on its
+// parameter, which a host in touch or latch mode records.
+TEST_F (DisplayHost, SelectorClickReachesTheHostAsOneGesture)
+{
+    auto* ratio = findParameter (*plugin, "FET Ratio");
+    ASSERT_NE (ratio, nullptr);
+    ASSERT_NEAR (ratio->getValue(), 0.0f, 1.0e-6);
+
+    // "12:1" of the FET panel, in slot 2 of the default order.
+    ParameterRecorder recorder (*plugin);
+    juce::StringArray click { "xdotool", "mousemove", "--sync" };
+    click.addArray (at ({ 68 + 198 * 2 + 79 + 15, 68 + 514 + 12 }));
+    click.addArray ({ "click", "1" });
+    ASSERT_TRUE (display::execute (click).succeeded);
+
+    const bool written = display::waitFor ([&] { return std::abs (ratio->getValue() - 0.5f) < 1.0e-4; }, 10000);
+    display::waitFor ([] { return false; }, 300);
+    const auto events = recorder.snapshot();
+    ASSERT_TRUE (written) << ratio->getValue();
+
+    EXPECT_TRUE (isOneGesture (eventsOf (events, ratio->getParameterIndex())))
+        << eventsOf (events, ratio->getParameterIndex());
+
+    for (const auto& e : events)
+        EXPECT_EQ (e.index, ratio->getParameterIndex()) << "another parameter moved";
+}
+
 // Dragging the opto panel (slot 4 of the default order) onto slot 0 swaps it
-// with the saturation panel; the host sees the new routing order.
+// with the saturation panel; the host sees the new routing order, inside one
+// gesture.
 TEST_F (DisplayHost, DraggingAPanelReordersTheRack)
 {
     auto* routing = findParameter (*plugin, "Routing Order");
     ASSERT_NE (routing, nullptr);
     ASSERT_EQ (routing->getCurrentValueAsText(), "Sat>PreW>FET>PostW>Opto");
+    ParameterRecorder recorder (*plugin);
 
     // Grab the opto panel by its header, lift it across the rack in steps and
     // let go over the first slot.
@@ -441,4 +490,114 @@ TEST_F (DisplayHost, DraggingAPanelReordersTheRack)
     display::waitFor ([] { return false; }, 500);
     display::screenshot (shotFile ("after"));
     EXPECT_TRUE (swapped) << routing->getCurrentValueAsText();
+
+    const auto heard = eventsOf (recorder.snapshot(), routing->getParameterIndex());
+    EXPECT_TRUE (isOneGesture (heard)) << heard;
+}
+
+namespace
+{
+    // Mean brightness of the walnut cheek on the window's left.
+    int cheekBrightness (const juce::Image& shot, juce::Point<int> origin)
+    {
+        const auto c = display::meanColour (shot, juce::Rectangle<int> (6, 400, 36, 200) + origin);
+        return c.getRed() + c.getGreen() + c.getBlue();
+    }
+
+    int pixelsOfColour (const juce::Image& shot, juce::Colour colour, juce::Rectangle<int>* bounds = nullptr)
+    {
+        int n = 0;
+        juce::Rectangle<int> found;
+
+        for (int y = 0; y < shot.getHeight(); ++y)
+            for (int x = 0; x < shot.getWidth(); ++x)
+                if (shot.getPixelAt (x, y).getARGB() == colour.getARGB())
+                {
+                    found = n++ == 0 ? juce::Rectangle<int> (x, y, 1, 1)
+                                     : found.getUnion ({ x, y, 1, 1 });
+                }
+
+        if (bounds != nullptr)
+            *bounds = found;
+
+        return n;
+    }
+}
+
+// While the about page shows, a click anywhere closes it and reaches nothing
+// under it: not the "Limiter" button, a ratio button, a preset key or a module.
+TEST_F (DisplayHost, AboutPageTakesTheClickThatClosesIt)
+{
+    const auto open = cheekBrightness (display::screenshot (shotFile ("closed")), origin());
+    ASSERT_GT (open, 60);
+    const auto veiled = [&] (const juce::String& moment) {
+        return cheekBrightness (display::screenshot (shotFile (moment)), origin()) < open / 4;
+    };
+
+    const juce::Point<int> aboutKey { 1180 + 13, 24 + 13 };
+    const std::pair<const char*, juce::Point<int>> clicks[] {
+        { "limiter", { 1068 + 67, 626 + 15 } },
+        { "ratio", { 68 + 198 * 2 + 79 + 15, 68 + 514 + 12 } },
+        { "preset key", nextPresetKeyCentre },
+        { "opto panel", { 930, 96 } },
+        { "background", { 20, 300 } },
+    };
+
+    for (const auto& [name, point] : clicks)
+    {
+        SCOPED_TRACE (name);
+        juce::StringArray openPage { "xdotool", "mousemove", "--sync" };
+        openPage.addArray (at (aboutKey));
+        openPage.addArray ({ "click", "1" });
+        ASSERT_TRUE (display::execute (openPage).succeeded);
+        ASSERT_TRUE (display::waitFor ([&] { return veiled ("open"); }, 10000, 100)) << "the page did not open";
+
+        ParameterRecorder recorder (*plugin);
+        juce::StringArray click { "xdotool", "mousemove", "--sync" };
+        click.addArray (at (point));
+        click.addArray ({ "click", "1" });
+        ASSERT_TRUE (display::execute (click).succeeded);
+
+        EXPECT_TRUE (display::waitFor ([&] { return ! veiled ("after"); }, 10000, 100)) << "the page stayed open";
+        display::waitFor ([] { return false; }, 300);
+        EXPECT_EQ (recorder.snapshot().size(), 0u) << "the click reached a control under the page";
+    }
+}
+
+// Resting the pointer on the oversampling switch shows its tip, in the rack
+// menus' colours.
+TEST_F (DisplayHost, RestingOnTheSwitchShowsItsTooltip)
+{
+    const juce::Colour menuBackground (0xff15110c);
+    const auto before = pixelsOfColour (display::screenshot (shotFile ("before-tip")), menuBackground);
+
+    juce::StringArray rest { "xdotool", "mousemove", "--sync" };
+    rest.addArray (at ({ 20, 300 }));
+    rest.addArray ({ "sleep", "0.3", "mousemove", "--sync" });
+    rest.addArray (at ({ 998 + 79, 13 + 23 }));
+    ASSERT_TRUE (display::execute (rest).succeeded);
+
+    juce::Image shot;
+    juce::Rectangle<int> tip;
+    const bool shown = display::waitFor ([&] {
+        shot = display::screenshot (shotFile ("tip"));
+        return pixelsOfColour (shot, menuBackground, &tip) > before + 2000;
+    }, 10000, 200);
+
+    ASSERT_TRUE (shown) << "no tooltip";
+
+    // Beside the pointer, with amber text on it.
+    const auto pointer = origin() + juce::Point<int> (998 + 79, 13 + 23);
+    EXPECT_LT (tip.getRight(), pointer.x);
+    EXPECT_GT (tip.getY(), pointer.y);
+    EXPECT_LT (tip.getY(), pointer.y + 40);
+
+    int amber = 0;
+
+    for (int y = tip.getY(); y < tip.getBottom(); ++y)
+        for (int x = tip.getX(); x < tip.getRight(); ++x)
+            if (const auto c = shot.getPixelAt (x, y); c.getRed() > 150 && c.getGreen() > 80 && c.getBlue() < 80)
+                ++amber;
+
+    EXPECT_GT (amber, 100);
 }
