@@ -13,12 +13,13 @@ namespace
     };
 
     // The style of a family that matches the wanted one: "Bold" for bold, the
-    // family's upright regular face otherwise (named "Book" in some families).
+    // family's upright regular face otherwise (named "Book" or "Medium" in
+    // some families).
     juce::String matchingStyle (const juce::String& family, bool bold)
     {
         const auto styles = juce::Font::findAllTypefaceStyles (family);
         const juce::StringArray candidates = bold ? juce::StringArray { "Bold" }
-                                                  : juce::StringArray { "Regular", "Book", "Roman", "Normal" };
+                                                  : juce::StringArray { "Regular", "Book", "Roman", "Normal", "Medium" };
 
         for (const auto& candidate : candidates)
             for (const auto& style : styles)
@@ -48,15 +49,22 @@ namespace
         return { wanted, wantedStyle };
     }
 
+    // JUCE sizes a face by its ascent plus descent, so a stand-in must share
+    // the named face's line box for its em, or the same height draws larger
+    // glyphs and fixed captions run out of their boxes. Open Sans is a
+    // humanist sans of nearly Segoe UI's proportions (line box 1.36 em
+    // against 1.33, capitals 0.52 of it against 0.53); Inconsolata was drawn
+    // after Consolas (line box 1.01 em against 1.00).
     const Face& rackFace()
     {
-        static const Face face = chooseFace ("Segoe UI", "Bold", true, { "Liberation Sans", "DejaVu Sans" });
+        static const Face face = chooseFace ("Segoe UI", "Bold", true, { "Open Sans", "Liberation Sans", "DejaVu Sans" });
         return face;
     }
 
     const Face& monoFace()
     {
-        static const Face face = chooseFace ("Consolas", "Regular", false, { "DejaVu Sans Mono", "Liberation Mono" });
+        static const Face face = chooseFace ("Consolas", "Regular", false,
+                                             { "Inconsolata", "DejaVu Sans Mono", "Liberation Mono" });
         return face;
     }
 }

@@ -12,7 +12,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   ardour
-  fonts-dejavu-core fonts-dejavu-extra fonts-liberation2
+  fonts-dejavu-core fonts-dejavu-extra fonts-liberation2 fonts-open-sans fonts-inconsolata
   xvfb xdotool x11-apps imagemagick
 )
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "editor/RuzaRezeEditor.h"
+#include "rack_ui/RackFonts.h"
 #include "tests/EditorTestAccess.h"
 #include "tests/KitTestAccess.h"
 #include "tests/PanelTestAccess.h"
@@ -11,6 +12,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <iostream>
+#include <typeinfo>
 #include <vector>
 
 // The window headless: layout, bindings, the timer, the display refresh, the
@@ -1086,6 +1089,105 @@ TEST_F (EditorTest, RendersTheWholeWindow)
     EXPECT_NE (image.getPixelAt (10, 380), juce::Colour (0xff0c0c0c));
     EXPECT_NE (image.getPixelAt (1130, 300), juce::Colour (0xff0c0c0c));
     EXPECT_TRUE (image.getPixelAt (1, 1).isOpaque());
+}
+
+namespace
+{
+    struct FixedText
+    {
+        juce::String text;
+        juce::Font font;
+        float boxWidth;
+        juce::String where;
+    };
+
+    // The captions JUCE draws in a fixed box: labels (which squeeze a text
+    // that does not fit) and the looks' own texts (which drop the glyphs that
+    // do not fit). Value boxes are left out: they are display windows that
+    // squeeze long readouts by design.
+    void collectFixedTexts (juce::Component& c, std::vector<FixedText>& out)
+    {
+        const auto where = c.getName().isNotEmpty() ? c.getName() : juce::String (typeid (c).name());
+
+        if (auto* label = dynamic_cast<juce::Label*> (&c); label != nullptr
+            && dynamic_cast<juce::Slider*> (label->getParentComponent()) == nullptr && label->getText().isNotEmpty())
+            out.push_back ({ label->getText(), label->getFont(),
+                             (float) label->getBorderSize().subtractedFrom (label->getLocalBounds()).getWidth(), where });
+
+        if (auto* led = dynamic_cast<LedToggleButton*> (&c); led != nullptr && led->getButtonText().isNotEmpty())
+            out.push_back ({ led->getButtonText(), makeRackFont (10.0f, 1.0f, 0.18f), (float) (led->getWidth() - 35), where });
+
+        if (auto* button = dynamic_cast<juce::TextButton*> (&c); button != nullptr && button->getButtonText().isNotEmpty())
+        {
+            auto* look = &button->getLookAndFeel();
+
+            if (dynamic_cast<RatioButtonLookAndFeel*> (look) != nullptr)
+                out.push_back ({ button->getButtonText(), makeRackFont (10.0f, 1.0f, 0.0f), (float) button->getWidth(), where });
+            else if (dynamic_cast<LitButtonLookAndFeel*> (look) != nullptr)
+                out.push_back ({ button->getButtonText(), makeRackFont (10.5f, 1.0f, 0.14f), (float) button->getWidth(), where });
+        }
+
+        if (auto* panel = dynamic_cast<DragPanel*> (&c))
+        {
+            out.push_back ({ PanelTestAccess::title (*panel), makeRackFont (12.5f, 1.2f, 0.16f), (float) (panel->getWidth() - 64),
+                             "title" });
+            out.push_back ({ "05", makeMonoFont (11.0f), 20.0f, "slot number" });
+        }
+
+        for (auto* child : c.getChildren())
+            collectFixedTexts (*child, out);
+    }
+}
+
+// In the face actually installed, every fixed caption fits its box whole:
+// nothing cut, nothing squeezed.
+TEST_F (EditorTest, EveryFixedCaptionFitsItsBoxInTheChosenFace)
+{
+    auto& e = open();
+    std::vector<FixedText> texts;
+    collectFixedTexts (e, texts);
+
+    // The switch looks' and the background's own texts.
+    const auto rack = [] (float h, float s, float k) { return makeRackFont (h, s, k); };
+    const float modeWidth = (float) (A::fyxToggle (e).getWidth() - A::fyxSwitchLook (e).badgeOrigin.x - 162);
+    const FixedText drawn[] {
+        { "OVERSAMPLING", rack (10.0f, 1.0f, 0.18f), 88.0f, "oversampling switch" },
+        { "2X", rack (10.0f, 1.0f, 0.18f), 24.0f, "oversampling switch" },
+        { "4X", rack (10.0f, 1.0f, 0.18f), 24.0f, "oversampling switch" },
+        { "MODE", rack (11.0f, 1.0f, 0.18f), modeWidth, "character switch" },
+        { "FYXALUME", rack (9.5f, 1.0f, 0.55f), 290.0f, "header" },
+        { "CORVANE", rack (29.0f, 1.18f, 0.03f), 290.0f, "header" },
+        { "OUTPUT", rack (12.5f, 1.2f, 0.16f), 130.0f, "output column" },
+    };
+    texts.insert (texts.end(), std::begin (drawn), std::end (drawn));
+
+    // Captions, LED texts, selector and lit buttons, five titles and slot numbers.
+    EXPECT_GE (texts.size(), 60u);
+    float tightest = 1.0e6f;
+    juce::String tightestText;
+
+    for (const auto& t : texts)
+    {
+        SCOPED_TRACE (t.where + ": " + t.text);
+
+        // What drawText keeps of a line in a box of that width (drawFittedText
+        // squeezes where this would drop glyphs).
+        juce::GlyphArrangement kept;
+        kept.addCurtailedLineOfText (t.font, t.text, 0.0f, 0.0f, t.boxWidth, false);
+        EXPECT_EQ (kept.getNumGlyphs(), t.text.length()) << "cut in a box of " << t.boxWidth;
+
+        const auto width = t.font.getStringWidthFloat (t.text);
+        EXPECT_LE (width, t.boxWidth + 0.01f) << t.font.getTypefaceName();
+
+        if (t.boxWidth - width < tightest)
+        {
+            tightest = t.boxWidth - width;
+            tightestText = t.text + " (" + juce::String (width, 1) + " of " + juce::String (t.boxWidth, 0) + " px)";
+        }
+    }
+
+    std::cout << "faces: " << makeRackFont (10.0f, 1.0f, 0.0f).getTypefaceName() << " / "
+              << makeMonoFont (10.0f).getTypefaceName() << "; tightest: " << tightestText << std::endl;
 }
 
 TEST_F (EditorTest, ReopeningReusesTheSharedSprites)

@@ -10,6 +10,7 @@ struct PanelTestAccess
 
     static LedToggleButton& bypassButton (DragPanel& p) { return p.bypassButton; }
     static int slotNumber (const DragPanel& p) { return p.slotNumber; }
+    static juce::String title (const DragPanel& p) { return p.title; }
     static float brightness (const DragPanel& p) { return p.brightness; }
     static bool dragStarted (const DragPanel& p) { return p.dragStarted; }
     static DragImage createDragImage (DragPanel& p, juce::Point<int> grab, float scale) { return p.createDragImage (grab, scale); }
