@@ -1,4 +1,5 @@
 #include "processor/RuzaRezeProcessor.h"
+#include "processor/VectorMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -44,89 +45,104 @@ namespace
         PushChannel& push;
     };
 
-    float glueSample (GlueChannel& g, float x, float drive) noexcept
-    {
-        const float u = g.preShelfState.process (g.preShelf, x);
-        const float v = g.shaper.process (drive * u) / drive;
-        const float w = g.postShelfState.process (g.postShelf, v);
-        return g.lowPeakState.process (g.lowPeak, w);
-    }
+    // The block runs in chunks, each mode over a whole chunk before the next:
+    // a mode's sample depends only on that mode's earlier samples and on the
+    // current sample from the mode before, so the order of the arithmetic is
+    // the same as sample by sample, and the shapers' transcendentals of a chunk
+    // go to the vector maths in one call.
+    constexpr int chunkLength = 128;
 
-    float smearSample (SmearChannel& s, float x, float drive) noexcept
+    struct Chunk
     {
-        s.smoothedFeedback = s.coefficient * s.smoothedFeedback + (1.0f - s.coefficient) * s.previousOutput;
-        const float y = std::tanh ((s.smoothedFeedback * 0.29f + x) * drive * 1.5f) * 0.6666667f / drive;
-        s.previousOutput = y;
-        return y;
-    }
+        int start;          // index of the first sample in the block
+        int n;
+        float level[chunkLength];
+        float t[chunkLength];
+    };
 
-    float pushSample (PushChannel& p, float x, float drive) noexcept
+    template <int mode>
+    float glide (const float (&from)[CharacterModes::count], const float (&to)[CharacterModes::count], float t) noexcept
     {
-        const float level = std::abs (x);
-        const float k = level > p.envelope ? p.attack : p.release;
-        p.envelope = level + (p.envelope - level) * k;
-
-        // The envelope bias makes the curve asymmetric; the high-pass takes out the DC it adds.
-        const float b = p.envelope * 0.5f;
-        const float h = (p.shaper.process ((x + b) * drive) - std::tanh (drive * b * 1.5f) * 0.6666667f) / drive - x;
-        return x + (float) p.dcHighPass.process ((double) h);
+        return from[mode] + (to[mode] - from[mode]) * t;
     }
 
     // One mode mixed in by its amount and the switch level, then its make-up.
-    template <int mode, typename ModeFunction>
-    float applyMode (const CharacterBlock& b, float x, float level, float t, ModeFunction&& modeSample) noexcept
+    template <int mode>
+    float mixMode (const CharacterBlock& b, float x, float y, float level, float t) noexcept
     {
-        const float drive = b.prevDrive[mode] + (b.drive[mode] - b.prevDrive[mode]) * t;
-        const float makeup = b.prevMakeup[mode] + (b.makeup[mode] - b.prevMakeup[mode]) * t;
-        const float y = modeSample (x, drive);
+        const float makeup = glide<mode> (b.prevMakeup, b.makeup, t);
         return (x + (y - x) * b.amount[mode] * level) * ((makeup - 1.0f) * level + 1.0f);
     }
 
-    // Which modes run is fixed for the block, so it is a template argument.
-    // Returns the switch level reached.
-    template <bool glue, bool smear, bool push>
-    float runCharacterChannel (const CharacterBlock& b, CharacterChannel ch, DcBlocker& dc, int channel,
-                               float* x, int n) noexcept
+    void glueChunk (const CharacterBlock& b, const Chunk& k, GlueChannel& g, float* x) noexcept
     {
-        // The level moves monotonically towards the switch position and stays there.
-        const float lowest = std::min (b.startLevel, b.on);
-        const float highest = std::max (b.startLevel, b.on);
-        const float levelStep = b.on > b.startLevel ? b.levelStep : -b.levelStep;
-        float level = b.startLevel;
+        float shaperIn[chunkLength];
+        double argument[chunkLength];
+        double log1pTerm[chunkLength];
 
-        for (int j = 0; j < n; ++j)
+        for (int j = 0; j < k.n; ++j)
         {
-            level = std::clamp (level + levelStep, lowest, highest);
-            const float t = (float) (j + 1) * b.blockStep;
-            float v = x[j];
-
-            if constexpr (glue)
-                v = applyMode<CharacterModes::glue> (b, v, level, t, [&ch] (float in, float drive)
-                                                     { return glueSample (ch.glue, in, drive); });
-
-            if constexpr (smear)
-                v = applyMode<CharacterModes::smear> (b, v, level, t, [&ch] (float in, float drive)
-                                                      { return smearSample (ch.smear, in, drive); });
-
-            if constexpr (push)
-                v = applyMode<CharacterModes::push> (b, v, level, t, [&ch] (float in, float drive)
-                                                     { return pushSample (ch.push, in, drive); });
-
-            x[j] = dc.process (channel, v);
+            const float drive = glide<CharacterModes::glue> (b.prevDrive, b.drive, k.t[j]);
+            shaperIn[j] = drive * g.preShelfState.process (g.preShelf, x[j]);
+            argument[j] = 1.5 * (double) shaperIn[j];
         }
 
-        return level;
+        vecmath::log1pExpMinusTwoAbs (argument, log1pTerm, k.n);
+
+        for (int j = 0; j < k.n; ++j)
+        {
+            const float drive = glide<CharacterModes::glue> (b.prevDrive, b.drive, k.t[j]);
+            const float v = g.shaper.process (shaperIn[j], log1pTerm[j]) / drive;
+            const float w = g.postShelfState.process (g.postShelf, v);
+            const float y = g.lowPeakState.process (g.lowPeak, w);
+            x[j] = mixMode<CharacterModes::glue> (b, x[j], y, k.level[j], k.t[j]);
+        }
     }
 
-    using CharacterChannelRunner = float (*) (const CharacterBlock&, CharacterChannel, DcBlocker&, int, float*, int);
+    void smearChunk (const CharacterBlock& b, const Chunk& k, SmearChannel& s, float* x) noexcept
+    {
+        for (int j = 0; j < k.n; ++j)
+        {
+            const float drive = glide<CharacterModes::smear> (b.prevDrive, b.drive, k.t[j]);
+            s.smoothedFeedback = s.coefficient * s.smoothedFeedback + (1.0f - s.coefficient) * s.previousOutput;
+            const float y = std::tanh ((s.smoothedFeedback * 0.29f + x[j]) * drive * 1.5f) * 0.6666667f / drive;
+            s.previousOutput = y;
+            x[j] = mixMode<CharacterModes::smear> (b, x[j], y, k.level[j], k.t[j]);
+        }
+    }
 
-    // Indexed by glue | smear << 1 | push << 2.
-    constexpr CharacterChannelRunner characterRunners[8] {
-        runCharacterChannel<false, false, false>, runCharacterChannel<true, false, false>,
-        runCharacterChannel<false, true, false>,  runCharacterChannel<true, true, false>,
-        runCharacterChannel<false, false, true>,  runCharacterChannel<true, false, true>,
-        runCharacterChannel<false, true, true>,   runCharacterChannel<true, true, true>,
-    };
+    void pushChunk (const CharacterBlock& b, const Chunk& k, PushChannel& p, float* x) noexcept
+    {
+        float shaperIn[chunkLength];
+        float biasArgument[chunkLength];
+        double argument[chunkLength];
+        double log1pTerm[chunkLength];
+
+        for (int j = 0; j < k.n; ++j)
+        {
+            const float drive = glide<CharacterModes::push> (b.prevDrive, b.drive, k.t[j]);
+            const float level = std::abs (x[j]);
+            const float r = level > p.envelope ? p.attack : p.release;
+            p.envelope = level + (p.envelope - level) * r;
+
+            // The envelope bias makes the curve asymmetric; the high-pass takes out the DC it adds.
+            const float bias = p.envelope * 0.5f;
+            shaperIn[j] = (x[j] + bias) * drive;
+            argument[j] = 1.5 * (double) shaperIn[j];
+            biasArgument[j] = drive * bias * 1.5f;
+        }
+
+        vecmath::log1pExpMinusTwoAbs (argument, log1pTerm, k.n);
+        vecmath::tanh (biasArgument, biasArgument, k.n);
+
+        for (int j = 0; j < k.n; ++j)
+        {
+            const float drive = glide<CharacterModes::push> (b.prevDrive, b.drive, k.t[j]);
+            const float h = (p.shaper.process (shaperIn[j], log1pTerm[j]) - biasArgument[j] * 0.6666667f) / drive - x[j];
+            const float y = x[j] + (float) p.dcHighPass.process ((double) h);
+            x[j] = mixMode<CharacterModes::push> (b, x[j], y, k.level[j], k.t[j]);
+        }
+    }
 }
 
 void RuzaRezeProcessor::processCharacter (juce::AudioBuffer<float>& buffer)
@@ -150,7 +166,7 @@ void RuzaRezeProcessor::processCharacter (juce::AudioBuffer<float>& buffer)
     const int n = buffer.getNumSamples();
     const int channels = std::min (buffer.getNumChannels(), 2);
 
-    int runner = 0;
+    bool runs[CharacterModes::count];
 
     for (int k = 0; k < CharacterModes::count; ++k)
     {
@@ -158,20 +174,54 @@ void RuzaRezeProcessor::processCharacter (juce::AudioBuffer<float>& buffer)
         b.makeup[k] = std::pow (10.0f, characterMakeupDb (k, b.amount) / 20.0f);
         b.prevDrive[k] = characterPrevDrive[k];
         b.prevMakeup[k] = characterPrevMakeup[k];
-
-        if (b.amount[k] > 0.001f)
-            runner |= 1 << k;
+        runs[k] = b.amount[k] > 0.001f;
     }
 
     b.startLevel = characterOnLevel;
     b.levelStep = 1.0f / ((float) oversampledRate * 0.02f);
     b.blockStep = 1.0f / (float) std::max (n, 1);
 
+    // The level moves monotonically towards the switch position and stays
+    // there; it is the same for every channel.
+    const float lowest = std::min (b.startLevel, b.on);
+    const float highest = std::max (b.startLevel, b.on);
+    const float levelStep = b.on > b.startLevel ? b.levelStep : -b.levelStep;
     float level = characterOnLevel;
+    float* x[2] { nullptr, nullptr };
 
     for (int c = 0; c < channels; ++c)
-        level = characterRunners[runner] (b, { glueChannels[c], smearChannels[c], pushChannels[c] },
-                                          characterDcBlocker, c, buffer.getWritePointer (c), n);
+        x[c] = buffer.getWritePointer (c);
+
+    Chunk chunk;
+
+    for (chunk.start = 0; chunk.start < n; chunk.start += chunk.n)
+    {
+        chunk.n = std::min (chunkLength, n - chunk.start);
+
+        for (int j = 0; j < chunk.n; ++j)
+        {
+            level = std::clamp (level + levelStep, lowest, highest);
+            chunk.level[j] = level;
+            chunk.t[j] = (float) (chunk.start + j + 1) * b.blockStep;
+        }
+
+        for (int c = 0; c < channels; ++c)
+        {
+            float* const xc = x[c] + chunk.start;
+
+            if (runs[CharacterModes::glue])
+                glueChunk (b, chunk, glueChannels[c], xc);
+
+            if (runs[CharacterModes::smear])
+                smearChunk (b, chunk, smearChannels[c], xc);
+
+            if (runs[CharacterModes::push])
+                pushChunk (b, chunk, pushChannels[c], xc);
+
+            for (int j = 0; j < chunk.n; ++j)
+                xc[j] = characterDcBlocker.process (c, xc[j]);
+        }
+    }
 
     characterOnLevel = level;
 

@@ -10,11 +10,17 @@ struct AdaaTanh
     double previousInput = 0.0;
     double previousIntegral = 0.0;
 
-    float process (float in) noexcept
+    // log1p (exp (-2 |1.5 in|)) of the input, which a caller may have
+    // computed for a whole block at once.
+    static double log1pTerm (float in) noexcept { return std::log1p (std::exp (-2.0 * std::abs (1.5 * (double) in))); }
+
+    float process (float in) noexcept { return process (in, log1pTerm (in)); }
+
+    float process (float in, double log1pOfInput) noexcept
     {
         const double u = in;
         const double a = std::abs (1.5 * u);
-        const double integral = (a + std::log1p (std::exp (-2.0 * a)) - 0.6931471805599453) / 2.25;
+        const double integral = (a + log1pOfInput - 0.6931471805599453) / 2.25;
         const double step = u - previousInput;
 
         double q;

@@ -9,6 +9,7 @@ packages=(
   libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxext-dev
   libxinerama-dev libxrandr-dev libxcursor-dev libxcomposite-dev libgl-dev
   libpng-dev zlib1g-dev libjpeg-dev libflac-dev libvorbis-dev libogg-dev
+  libsleef-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   ardour

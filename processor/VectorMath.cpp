@@ -1,0 +1,78 @@
+#include "processor/VectorMath.h"
+#include "processor/VectorMathKernels.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace
+{
+    void log1pExpMinusTwoAbsScalar (const double* in, double* out, int n) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+            out[i] = std::log1p (std::exp (-2.0 * std::abs (in[i])));
+    }
+
+    template <typename T, T (*f) (T)>
+    void mapScalar (const T* in, T* out, int n) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+            out[i] = f (in[i]);
+    }
+
+    double tanhD (double x) { return std::tanh (x); }
+    float tanhF (float x) { return std::tanh (x); }
+    float expF (float x) { return std::exp (x); }
+    float logF (float x) { return std::log (x); }
+    float log10F (float x) { return std::log10 (x); }
+
+    struct Table
+    {
+        const char* name;
+        void (*log1pExpMinusTwoAbs) (const double*, double*, int) noexcept;
+        void (*tanhDouble) (const double*, double*, int) noexcept;
+        void (*tanhFloat) (const float*, float*, int) noexcept;
+        void (*expFloat) (const float*, float*, int) noexcept;
+        void (*logFloat) (const float*, float*, int) noexcept;
+        void (*log10Float) (const float*, float*, int) noexcept;
+    };
+
+    constexpr Table scalarTable { "scalar", log1pExpMinusTwoAbsScalar, mapScalar<double, tanhD>,
+                                  mapScalar<float, tanhF>, mapScalar<float, expF>, mapScalar<float, logF>,
+                                  mapScalar<float, log10F> };
+
+#define CORVANE_VECMATH_TABLE(ns) \
+    Table { #ns, vecmath::ns::log1pExpMinusTwoAbs, vecmath::ns::tanhDouble, vecmath::ns::tanhFloat, \
+            vecmath::ns::expFloat, vecmath::ns::logFloat, vecmath::ns::log10Float }
+
+    // The widest the processor runs; CORVANE_VECTOR_MATH=avx2 or =scalar asks
+    // for less (to compare the paths).
+    Table choose() noexcept
+    {
+        __builtin_cpu_init();
+        const char* wanted = std::getenv ("CORVANE_VECTOR_MATH");
+        const bool widest = wanted == nullptr || *wanted == 0 || std::strcmp (wanted, "avx512") == 0;
+        const bool upToAvx2 = widest || std::strcmp (wanted, "avx2") == 0;
+
+        if (widest && __builtin_cpu_supports ("avx512f"))
+            return CORVANE_VECMATH_TABLE (avx512);
+
+        if (upToAvx2 && __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma"))
+            return CORVANE_VECMATH_TABLE (avx2);
+
+        return scalarTable;
+    }
+
+    const Table table = choose();
+}
+
+namespace vecmath
+{
+    void log1pExpMinusTwoAbs (const double* v, double* out, int n) noexcept { table.log1pExpMinusTwoAbs (v, out, n); }
+    void tanh (const double* in, double* out, int n) noexcept { table.tanhDouble (in, out, n); }
+    void tanh (const float* in, float* out, int n) noexcept { table.tanhFloat (in, out, n); }
+    void exp (const float* in, float* out, int n) noexcept { table.expFloat (in, out, n); }
+    void log (const float* in, float* out, int n) noexcept { table.logFloat (in, out, n); }
+    void log10 (const float* in, float* out, int n) noexcept { table.log10Float (in, out, n); }
+    const char* instructionSet() noexcept { return table.name; }
+}

@@ -1,0 +1,41 @@
+// Compiled with -mavx2 -mfma; called only where the processor has both.
+#include <immintrin.h>
+#include <sleef.h>
+
+#include "processor/VectorMathKernels.h"
+
+namespace vecmath::avx2
+{
+    void log1pExpMinusTwoAbs (const double* in, double* out, int n) noexcept
+    {
+        const __m256d minusTwo = _mm256_set1_pd (-2.0);
+        const __m256d sign = _mm256_set1_pd (-0.0);
+        CORVANE_VECMATH_LOOP (double, 4, __m256d, _mm256_loadu_pd, _mm256_storeu_pd,
+                              Sleef_log1pd4_u10avx2 (Sleef_expd4_u10avx2 (_mm256_mul_pd (minusTwo, _mm256_andnot_pd (sign, x)))))
+    }
+
+    void tanhDouble (const double* in, double* out, int n) noexcept
+    {
+        CORVANE_VECMATH_LOOP (double, 4, __m256d, _mm256_loadu_pd, _mm256_storeu_pd, Sleef_tanhd4_u10avx2 (x))
+    }
+
+    void tanhFloat (const float* in, float* out, int n) noexcept
+    {
+        CORVANE_VECMATH_LOOP (float, 8, __m256, _mm256_loadu_ps, _mm256_storeu_ps, Sleef_tanhf8_u10avx2 (x))
+    }
+
+    void expFloat (const float* in, float* out, int n) noexcept
+    {
+        CORVANE_VECMATH_LOOP (float, 8, __m256, _mm256_loadu_ps, _mm256_storeu_ps, Sleef_expf8_u10avx2 (x))
+    }
+
+    void logFloat (const float* in, float* out, int n) noexcept
+    {
+        CORVANE_VECMATH_LOOP (float, 8, __m256, _mm256_loadu_ps, _mm256_storeu_ps, Sleef_logf8_u10avx2 (x))
+    }
+
+    void log10Float (const float* in, float* out, int n) noexcept
+    {
+        CORVANE_VECMATH_LOOP (float, 8, __m256, _mm256_loadu_ps, _mm256_storeu_ps, Sleef_log10f8_u10avx2 (x))
+    }
+}
