@@ -59,19 +59,24 @@ bool LedToggleButton::hitTest (int x, int y)
 }
 
 //==============================================================================
+ButtonFaceSprites::ButtonFaceSprites (const ui::AssetRef& assets, const juce::String& prefix)
+    : downIndex (kit::resolveSprite (assets, prefix + ".down")),
+      onIndex (kit::resolveSprite (assets, prefix + ".on")),
+      offIndex (kit::resolveSprite (assets, prefix + ".off"))
+{
+}
+
+//==============================================================================
 LitButtonLookAndFeel::LitButtonLookAndFeel (const ui::AssetRef& assets)
     : assetRef (&assets),
-      downIndex (kit::resolveSprite (assets, "button.lit.down")),
-      onIndex (kit::resolveSprite (assets, "button.lit.on")),
-      offIndex (kit::resolveSprite (assets, "button.lit.off"))
+      faces (assets, "button.lit")
 {
 }
 
 void LitButtonLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&,
                                                  bool, bool down)
 {
-    const auto index = down ? downIndex : button.getToggleState() ? onIndex : offIndex;
-    kit::drawFace (*assetRef, g, index, (float) button.getWidth());
+    kit::drawFace (*assetRef, g, faces.pick (down, button.getToggleState()), (float) button.getWidth());
 }
 
 void LitButtonLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool highlighted, bool down)
@@ -88,25 +93,17 @@ void LitButtonLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& 
 //==============================================================================
 RatioButtonLookAndFeel::RatioButtonLookAndFeel (const ui::AssetRef& assets)
     : assetRef (&assets),
-      downIndex (kit::resolveSprite (assets, "button.selector.down")),
-      onIndex (kit::resolveSprite (assets, "button.selector.on")),
-      offIndex (kit::resolveSprite (assets, "button.selector.off")),
-      wideDownIndex (kit::resolveSprite (assets, "button.selector.wide.down")),
-      wideOnIndex (kit::resolveSprite (assets, "button.selector.wide.on")),
-      wideOffIndex (kit::resolveSprite (assets, "button.selector.wide.off"))
+      narrowFaces (assets, "button.selector"),
+      wideFaces (assets, "button.selector.wide")
 {
 }
 
 void RatioButtonLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&,
                                                    bool, bool down)
 {
-    const auto wide = button.getWidth() >= 50;
+    const auto& faces = button.getWidth() >= 50 ? wideFaces : narrowFaces;
     const auto lit = button.getToggleState() && ! isRackUnplugged (&button);
-    const auto index = down ? (wide ? wideDownIndex : downIndex)
-                     : lit  ? (wide ? wideOnIndex : onIndex)
-                            : (wide ? wideOffIndex : offIndex);
-
-    kit::drawFace (*assetRef, g, index, (float) button.getWidth());
+    kit::drawFace (*assetRef, g, faces.pick (down, lit), (float) button.getWidth());
 }
 
 void RatioButtonLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool highlighted, bool down)

@@ -30,6 +30,20 @@ public:
     bool hitTest (int x, int y) override;
 };
 
+// The pressed, lit and unlit faces of one button sprite set, resolved once
+// from the set's name: prefix + ".down", ".on", ".off".
+struct ButtonFaceSprites
+{
+    ButtonFaceSprites (const ui::AssetRef& assets, const juce::String& prefix);
+
+    // Pressed wins over lit.
+    int pick (bool down, bool lit) const noexcept { return down ? downIndex : lit ? onIndex : offIndex; }
+
+    int downIndex;
+    int onIndex;
+    int offIndex;
+};
+
 // Wide text buttons on lit, unlit and pressed sprites.
 class LitButtonLookAndFeel : public juce::LookAndFeel_V4
 {
@@ -42,9 +56,7 @@ public:
 
 private:
     const ui::AssetRef* assetRef;
-    int downIndex;
-    int onIndex;
-    int offIndex;
+    ButtonFaceSprites faces;
 };
 
 // The small selector buttons, narrow or (from 50 px) wide.
@@ -59,12 +71,8 @@ public:
 
 private:
     const ui::AssetRef* assetRef;
-    int downIndex;
-    int onIndex;
-    int offIndex;
-    int wideDownIndex;
-    int wideOnIndex;
-    int wideOffIndex;
+    ButtonFaceSprites narrowFaces;
+    ButtonFaceSprites wideFaces;
 };
 
 // The square header key: its face and its pressed state; it never shows its
