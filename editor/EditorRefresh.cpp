@@ -22,13 +22,13 @@ void RuzaRezeEditor::timerCallback()
 
     presetSelector.refreshModifiedState();
 
-    fetPanel.vuMeter.setGainReductionDb (processorRef.fetGainReductionDb.load());
+    fetPanel.getVuMeter().setGainReductionDb (processorRef.fetGainReductionDb.load());
 
     const bool present = processorRef.sidechainPresent.load();
-    fetPanel.updateExtKeyButton (fetPanel.extKeyButton, present);
-    optoPanel.updateExtKeyButton (optoPanel.extKeyButton, present);
+    fetPanel.updateExtKeyButton (fetPanel.getExtKeyButton(), present);
+    optoPanel.updateExtKeyButton (optoPanel.getExtKeyButton(), present);
 
-    optoPanel.vuMeter.setGainReductionDb (processorRef.optoGainReductionDb.load());
+    optoPanel.getVuMeter().setGainReductionDb (processorRef.optoGainReductionDb.load());
 
     if (const bool on = volMatchValue->load() > 0.5f; on != volMatchOnShown)
         showVolMatchLook (on);
@@ -77,8 +77,8 @@ void RuzaRezeEditor::refreshDisplays (double timestamp)
         }
     }
 
-    fetPanel.vuMeter.tick (dt, meterTick);
-    optoPanel.vuMeter.tick (dt, meterTick);
+    fetPanel.getVuMeter().tick (dt, meterTick);
+    optoPanel.getVuMeter().tick (dt, meterTick);
     limiterMeter.tick (dt, meterTick);
 
     // The rings fill at the oversampled rate, but a count of host-rate samples
@@ -87,18 +87,18 @@ void RuzaRezeEditor::refreshDisplays (double timestamp)
     const int expected = rate > 0.0 && dt > 0.0 ? (int) std::min (rate * dt, 1000000.0) : -1;
 
     const auto pre = loadRingPosition (processorRef.preWidthRing);
-    preWidthPanel.imager.pushSamples (processorRef.preWidthRing.left, processorRef.preWidthRing.right,
+    preWidthPanel.getImager().pushSamples (processorRef.preWidthRing.left, processorRef.preWidthRing.right,
                                       pre.writeIndex, pre.generation, expected);
 
     const auto post = loadRingPosition (processorRef.postWidthRing);
-    postWidthPanel.imager.pushSamples (processorRef.postWidthRing.left, processorRef.postWidthRing.right,
+    postWidthPanel.getImager().pushSamples (processorRef.postWidthRing.left, processorRef.postWidthRing.right,
                                        post.writeIndex, post.generation, expected);
 
     const auto wave = loadRingPosition (processorRef.waveformRing);
-    saturationPanel.waveScope.pullFromRing (processorRef.waveformRing.samples, wave.writeIndex, wave.generation,
+    saturationPanel.getWaveScope().pullFromRing (processorRef.waveformRing.samples, wave.writeIndex, wave.generation,
                                             expected);
 
-    preWidthPanel.imager.tick (dt, scopeTickDue);
-    postWidthPanel.imager.tick (dt, scopeTickDue);
-    saturationPanel.waveScope.tick (dt, scopeTickDue);
+    preWidthPanel.getImager().tick (dt, scopeTickDue);
+    postWidthPanel.getImager().tick (dt, scopeTickDue);
+    saturationPanel.getWaveScope().tick (dt, scopeTickDue);
 }

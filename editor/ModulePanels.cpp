@@ -3,6 +3,7 @@
 #include "editor/PanelParts.h"
 #include "processor/ParameterIds.h"
 #include "processor/RoutingCodec.h"
+#include "rack_ui/SpriteDrawing.h"
 
 namespace
 {
@@ -63,34 +64,70 @@ void SaturationPanel::resized()
 }
 
 //==============================================================================
+CompressorPanel::CompressorPanel (const juce::String& panelIdToUse, const juce::String& titleToUse,
+                                  juce::AudioProcessorValueTreeState& state, const PanelLookAndFeels& looks,
+                                  const ParameterIds& idsToUse, const ui::AssetRef& assetRef,
+                                  juce::String assetPrefixToUse, juce::Colour printColourToUse)
+    : DragPanel (panelIdToUse, titleToUse, state, looks, idsToUse.bypass, assetRef, std::move (assetPrefixToUse)),
+      printColour (printColourToUse),
+      ids (idsToUse),
+      vuMeter (assetRef, "vu.face.gr"),
+      stereoSelector (state, ids.stereo, looks.ratioButton, printColour)
+{
+}
+
+CompressorPanel::~CompressorPanel() = default;
+
+juce::Colour CompressorPanel::getAccentColour() const
+{
+    return printColour;
+}
+
+void CompressorPanel::setupKeyControls (juce::AudioProcessorValueTreeState& state)
+{
+    setupPanelKnob (scHpfKnob, scHpfCaption, "SC HPF", " Hz", 20.0, 0);
+    styleScListenButton (scListenButton);
+
+    scHpfAttachment = attach (state, ids.keyHighPass, scHpfKnob);
+    scListenAttachment = attach (state, ids.listen, scListenButton);
+
+    styleExtKeyButton (extKeyButton);
+    extKeyAttachment = attach (state, ids.externalKey, extKeyButton);
+
+    addAndMakeVisible (stereoSelector);
+}
+
+void CompressorPanel::layoutKeyControls (int stereoTop)
+{
+    vuMeter.setBounds (displayBounds());
+
+    const auto c = (getWidth() - 16) / 2;
+    stereoSelector.setBounds (c + 8, stereoTop, c, 110);
+    layoutFooterButtons (scListenButton, extKeyButton);
+}
+
+//==============================================================================
 FETPanel::FETPanel (juce::AudioProcessorValueTreeState& state, const PanelLookAndFeels& looks,
                     const ui::AssetRef& assetRef)
-    : DragPanel (modulePanelIds[ModuleIds::fet], "FET COMP", state, looks, ParamIds::fetBypass, assetRef, "fet"),
+    : CompressorPanel (modulePanelIds[ModuleIds::fet], "FET COMP", state, looks,
+                       { ParamIds::fetBypass, ParamIds::fetScHpf, ParamIds::fetScListen, ParamIds::fetScExt,
+                         ParamIds::fetStereo },
+                       assetRef, "fet", kit::amber),
       apvts (state),
-      vuMeter (assetRef, "vu.face.gr"),
       ratioButtons { juce::TextButton ("4:1"), juce::TextButton ("8:1"), juce::TextButton ("12:1"),
-                     juce::TextButton ("20:1"), juce::TextButton ("ALL") },
-      stereoSelector (state, ParamIds::fetStereo, looks.ratioButton, getAccentColour())
+                     juce::TextButton ("20:1"), juce::TextButton ("ALL") }
 {
     setupPanelKnob (inputKnob, inputCaption, "Input", " dB", 0.0, 1);
     setupPanelKnob (outputKnob, outputCaption, "Output", " dB", 0.0, 1);
     setupPanelKnob (attackKnob, attackCaption, "Attack", {}, 4.0, 1);
     setupPanelKnob (releaseKnob, releaseCaption, "Release", {}, 4.0, 1);
-    setupPanelKnob (scHpfKnob, scHpfCaption, "SC HPF", " Hz", 20.0, 0);
-
-    styleScListenButton (scListenButton);
 
     inputAttachment = attach (state, ParamIds::fetInput, inputKnob);
     attackAttachment = attach (state, ParamIds::fetAttack, attackKnob);
     releaseAttachment = attach (state, ParamIds::fetRelease, releaseKnob);
     outputAttachment = attach (state, ParamIds::fetOutput, outputKnob);
-    scHpfAttachment = attach (state, ParamIds::fetScHpf, scHpfKnob);
-    scListenAttachment = attach (state, ParamIds::fetScListen, scListenButton);
 
-    styleExtKeyButton (extKeyButton);
-    extKeyAttachment = attach (state, ParamIds::fetScExt, extKeyButton);
-
-    addAndMakeVisible (stereoSelector);
+    setupKeyControls (state);
 
     for (int i = 0; i < (int) ratioButtons.size(); ++i)
         setupSelectorButton (*this, ratioButtons[(size_t) i], lookAndFeels.ratioButton, [this, i] {
@@ -103,7 +140,7 @@ FETPanel::FETPanel (juce::AudioProcessorValueTreeState& state, const PanelLookAn
     });
 
     styleCaptionLabel (ratioCaption, "Ratio");
-    addAndMakeVisible (vuMeter);
+    addAndMakeVisible (getVuMeter());
 }
 
 FETPanel::~FETPanel() = default;
@@ -112,7 +149,6 @@ void FETPanel::resized()
 {
     DragPanel::resized();
 
-    vuMeter.setBounds (displayBounds());
     const auto bottom = layoutKnobGrid ({ { &inputKnob, &inputCaption },
                                           { &outputKnob, &outputCaption },
                                           { &attackKnob, &attackCaption },
@@ -121,55 +157,36 @@ void FETPanel::resized()
     layoutButtonRow (bottom + 12, ratioCaption,
                      { &ratioButtons[0], &ratioButtons[1], &ratioButtons[2], &ratioButtons[3], &ratioButtons[4] },
                      (getWidth() - 32) / 5, 24);
-
-    const auto c = (getWidth() - 16) / 2;
-    stereoSelector.setBounds (c + 8, 392, c, 110);
-    layoutFooterButtons (scListenButton, extKeyButton);
+    layoutKeyControls (392);
 }
 
 //==============================================================================
+// The light faceplate takes dark print.
 OptoPanel::OptoPanel (juce::AudioProcessorValueTreeState& state, const PanelLookAndFeels& looks,
                       const ui::AssetRef& assetRef)
-    : DragPanel (modulePanelIds[ModuleIds::opto], "OPTO COMP", state, looks, ParamIds::optoBypass, assetRef, "opto"),
-      vuMeter (assetRef, "vu.face.gr"),
-      stereoSelector (state, ParamIds::optoStereo, looks.ratioButton, juce::Colour (0xff1a1a1a))
+    : CompressorPanel (modulePanelIds[ModuleIds::opto], "OPTO COMP", state, looks,
+                       { ParamIds::optoBypass, ParamIds::scHpf, ParamIds::scListen, ParamIds::optoScExt,
+                         ParamIds::optoStereo },
+                       assetRef, "opto", juce::Colour (0xff1a1a1a))
 {
     setupPanelKnob (peakKnob, peakCaption, "Peak Red", {}, 0.0, 1);
     setupPanelKnob (gainKnob, gainCaption, "Gain", " dB", 0.0, 1);
-    setupPanelKnob (scHpfKnob, scHpfCaption, "SC HPF", " Hz", 20.0, 0);
-
-    styleScListenButton (scListenButton);
 
     peakAttachment = attach (state, ParamIds::optoPeak, peakKnob);
     gainAttachment = attach (state, ParamIds::optoGain, gainKnob);
-    scHpfAttachment = attach (state, ParamIds::scHpf, scHpfKnob);
-    scListenAttachment = attach (state, ParamIds::scListen, scListenButton);
 
-    styleExtKeyButton (extKeyButton);
-    extKeyAttachment = attach (state, ParamIds::optoScExt, extKeyButton);
-
-    addAndMakeVisible (stereoSelector);
-    addAndMakeVisible (vuMeter);
+    setupKeyControls (state);
+    addAndMakeVisible (getVuMeter());
 }
 
 OptoPanel::~OptoPanel() = default;
-
-// The light faceplate takes dark print.
-juce::Colour OptoPanel::getAccentColour() const
-{
-    return juce::Colour (0xff1a1a1a);
-}
 
 void OptoPanel::resized()
 {
     DragPanel::resized();
 
-    vuMeter.setBounds (displayBounds());
     layoutKnobGrid ({ { &gainKnob, &gainCaption }, { &peakKnob, &peakCaption }, { &scHpfKnob, &scHpfCaption } });
-
-    const auto c = (getWidth() - 16) / 2;
-    stereoSelector.setBounds (c + 8, 274, c, 110);
-    layoutFooterButtons (scListenButton, extKeyButton);
+    layoutKeyControls (274);
 }
 
 //==============================================================================

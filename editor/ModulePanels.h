@@ -9,8 +9,8 @@
 #include <array>
 #include <memory>
 
-// The five rack modules. Each binds its controls to the value-tree state;
-// the members the editor feeds (scopes, meters, "Ext Key" lamps) are public.
+// The five rack modules. Each binds its controls to the value-tree state; the
+// editor feeds their displays and "Ext Key" lamps through the accessors.
 
 class SaturationPanel : public DragPanel
 {
@@ -21,25 +21,69 @@ public:
 
     void resized() override;
 
-private:
-    friend struct PanelTestAccess;
+    PhosphorWaveScope& getWaveScope() noexcept { return waveScope; }
 
+private:
     juce::AudioProcessorValueTreeState& apvts;
     juce::Slider inputKnob, driveKnob;
     juce::Label inputCaption, driveCaption, harmonicsCaption;
     juce::TextButton evenButton { "EVEN" }, oddButton { "ODD" };
-
-public:
     PhosphorWaveScope waveScope;
-
-private:
     std::unique_ptr<SliderAttachment> inputAttachment, driveAttachment;
     std::unique_ptr<juce::ParameterAttachment> satTypeAttachment;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SaturationPanel)
 };
 
-class FETPanel : public DragPanel
+// What the FET and the opto panel share: the gain-reduction meter, the key
+// filter knob, the "SC Listen" and "Ext Key" lamps and the stereo selector.
+class CompressorPanel : public DragPanel
+{
+public:
+    struct ParameterIds
+    {
+        const char* bypass;
+        const char* keyHighPass;
+        const char* listen;
+        const char* externalKey;
+        const char* stereo;
+    };
+
+    CompressorPanel (const juce::String& panelId, const juce::String& title, juce::AudioProcessorValueTreeState& state,
+                     const PanelLookAndFeels& looks, const ParameterIds& ids, const ui::AssetRef& assets,
+                     juce::String assetPrefix, juce::Colour printColour);
+    ~CompressorPanel() override;
+
+    juce::Colour getAccentColour() const override;
+
+    RenderedVUMeter& getVuMeter() noexcept { return vuMeter; }
+    LedToggleButton& getExtKeyButton() noexcept { return extKeyButton; }
+
+protected:
+    // The key filter knob, the two lamps and the stereo selector, bound and
+    // added in this order; a panel calls it after its own knobs.
+    void setupKeyControls (juce::AudioProcessorValueTreeState& state);
+
+    // The meter in the display window, the stereo selector in the free right
+    // cell of the knob grid from stereoTop, the lamps in the footer.
+    void layoutKeyControls (int stereoTop);
+
+    juce::Slider scHpfKnob;
+    juce::Label scHpfCaption;
+
+private:
+    juce::Colour printColour;
+    ParameterIds ids;
+    RenderedVUMeter vuMeter;
+    LedToggleButton scListenButton, extKeyButton;
+    StereoModeSelector stereoSelector;
+    std::unique_ptr<SliderAttachment> scHpfAttachment;
+    std::unique_ptr<ButtonAttachment> scListenAttachment, extKeyAttachment;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CompressorPanel)
+};
+
+class FETPanel : public CompressorPanel
 {
 public:
     FETPanel (juce::AudioProcessorValueTreeState& state, const PanelLookAndFeels& looks, const ui::AssetRef& assets);
@@ -48,57 +92,28 @@ public:
     void resized() override;
 
 private:
-    friend struct PanelTestAccess;
-
     juce::AudioProcessorValueTreeState& apvts;
-
-public:
-    RenderedVUMeter vuMeter;
-
-private:
-    juce::Slider inputKnob, attackKnob, releaseKnob, outputKnob, scHpfKnob;
-    juce::Label inputCaption, attackCaption, releaseCaption, outputCaption, scHpfCaption, ratioCaption;
+    juce::Slider inputKnob, attackKnob, releaseKnob, outputKnob;
+    juce::Label inputCaption, attackCaption, releaseCaption, outputCaption, ratioCaption;
     std::array<juce::TextButton, 5> ratioButtons;
-    LedToggleButton scListenButton;
-
-public:
-    LedToggleButton extKeyButton;
-
-private:
-    StereoModeSelector stereoSelector;
-    std::unique_ptr<SliderAttachment> inputAttachment, attackAttachment, releaseAttachment, outputAttachment,
-        scHpfAttachment;
-    std::unique_ptr<ButtonAttachment> scListenAttachment, extKeyAttachment;
+    std::unique_ptr<SliderAttachment> inputAttachment, attackAttachment, releaseAttachment, outputAttachment;
     std::unique_ptr<juce::ParameterAttachment> ratioAttachment;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FETPanel)
 };
 
-class OptoPanel : public DragPanel
+class OptoPanel : public CompressorPanel
 {
 public:
     OptoPanel (juce::AudioProcessorValueTreeState& state, const PanelLookAndFeels& looks, const ui::AssetRef& assets);
     ~OptoPanel() override;
 
     void resized() override;
-    juce::Colour getAccentColour() const override;
-
-    RenderedVUMeter vuMeter;
 
 private:
-    friend struct PanelTestAccess;
-
-    juce::Slider peakKnob, gainKnob, scHpfKnob;
-    juce::Label peakCaption, gainCaption, scHpfCaption;
-    LedToggleButton scListenButton;
-
-public:
-    LedToggleButton extKeyButton;
-
-private:
-    StereoModeSelector stereoSelector;
-    std::unique_ptr<SliderAttachment> peakAttachment, gainAttachment, scHpfAttachment;
-    std::unique_ptr<ButtonAttachment> scListenAttachment, extKeyAttachment;
+    juce::Slider peakKnob, gainKnob;
+    juce::Label peakCaption, gainCaption;
+    std::unique_ptr<SliderAttachment> peakAttachment, gainAttachment;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OptoPanel)
 };
@@ -114,11 +129,10 @@ public:
 
     void resized() override;
 
-    PhosphorImager imager;
+    PhosphorImager& getImager() noexcept { return imager; }
 
 private:
-    friend struct PanelTestAccess;
-
+    PhosphorImager imager;
     juce::Slider widthKnob, monoBelowKnob;
     juce::Label widthCaption, monoBelowCaption;
     LedToggleButton sideListenButton;

@@ -440,8 +440,8 @@ TEST_F (EditorTest, TimerSetsTheMeterTargetsFromTheGainReduction)
         { -40.0f, -45.0 }, { 6.0f, 23.0 }, { -8.5f, -25.0 },
     };
 
-    auto& fet = KitTestAccess::needle (A::fetPanel (e).vuMeter);
-    auto& opto = KitTestAccess::needle (A::optoPanel (e).vuMeter);
+    auto& fet = KitTestAccess::needle (A::fetPanel (e).getVuMeter());
+    auto& opto = KitTestAccess::needle (A::optoPanel (e).getVuMeter());
     auto& limiter = KitTestAccess::needle (A::limiterMeter (e));
 
     for (const auto& [db, angle] : cases)
@@ -489,8 +489,8 @@ TEST_F (EditorTest, TimerDimsBypassedPanels)
 TEST_F (EditorTest, ExtKeyButtonsFollowTheSidechain)
 {
     auto& e = open();
-    auto& fetKey = A::fetPanel (e).extKeyButton;
-    auto& optoKey = A::optoPanel (e).extKeyButton;
+    auto& fetKey = A::fetPanel (e).getExtKeyButton();
+    auto& optoKey = A::optoPanel (e).getExtKeyButton();
 
     for (const bool present : { false, true, false, false, true })
     {
@@ -560,7 +560,7 @@ TEST_F (EditorTest, FirstFrameTicksEverythingWithoutMoving)
 {
     processor.setRateAndBufferSizeDetails (48000.0, 512);
     auto& e = open();
-    auto& needle = KitTestAccess::needle (A::fetPanel (e).vuMeter);
+    auto& needle = KitTestAccess::needle (A::fetPanel (e).getVuMeter());
     processor.fetGainReductionDb = -20.0f;
     e.timerCallback();
     const double before = needle.position;
@@ -572,8 +572,8 @@ TEST_F (EditorTest, FirstFrameTicksEverythingWithoutMoving)
     EXPECT_EQ (needle.position, before);
 
     // The readers only noted the ring position: nothing was expected.
-    EXPECT_EQ (ScopeTestAccess::state (A::preWidthPanel (e).imager).reader.pendingSamples, 0.0);
-    EXPECT_TRUE (ScopeTestAccess::state (A::saturationPanel (e).waveScope).reader.primed);
+    EXPECT_EQ (ScopeTestAccess::state (A::preWidthPanel (e).getImager()).reader.pendingSamples, 0.0);
+    EXPECT_TRUE (ScopeTestAccess::state (A::saturationPanel (e).getWaveScope()).reader.primed);
 }
 
 TEST_F (EditorTest, MeterAndScopeTicksAtDisplayRates)
@@ -643,8 +643,8 @@ TEST_F (EditorTest, FramePeriodEstimateIgnoresStallsAndLimitsLongFrames)
     ASSERT_NEAR (settled, period, 1.0e-9);
 
     // A stall of 0.2 s leaves the estimate, but the meters integrate it.
-    auto& needle = KitTestAccess::needle (A::fetPanel (e).vuMeter);
-    const double pendingBefore = ScopeTestAccess::state (A::preWidthPanel (e).imager).reader.pendingSamples;
+    auto& needle = KitTestAccess::needle (A::fetPanel (e).getVuMeter());
+    const double pendingBefore = ScopeTestAccess::state (A::preWidthPanel (e).getImager()).reader.pendingSamples;
     processor.fetGainReductionDb = -20.0f;
     e.timerCallback();
     const double positionBefore = needle.position;
@@ -652,7 +652,7 @@ TEST_F (EditorTest, FramePeriodEstimateIgnoresStallsAndLimitsLongFrames)
     A::refreshDisplays (e, t);
     EXPECT_EQ (A::framePeriod (e), settled);
     EXPECT_LT (needle.position, positionBefore - 1.0);
-    EXPECT_NEAR (ScopeTestAccess::state (A::preWidthPanel (e).imager).reader.pendingSamples - pendingBefore,
+    EXPECT_NEAR (ScopeTestAccess::state (A::preWidthPanel (e).getImager()).reader.pendingSamples - pendingBefore,
                  48000.0 * 0.2, 1.0);
 
     // Three periods count as two: the estimate grows by 5 %.
@@ -691,9 +691,9 @@ TEST_F (EditorTest, ExpectedSampleCountFromRateAndFrameTime)
         A::refreshDisplays (e, 1.0);
         A::refreshDisplays (e, 1.0 + c.dt);
 
-        EXPECT_NEAR (ScopeTestAccess::state (A::preWidthPanel (e).imager).reader.pendingSamples, c.expected, 1.0e-6);
-        EXPECT_NEAR (ScopeTestAccess::state (A::postWidthPanel (e).imager).reader.pendingSamples, c.expected, 1.0e-6);
-        EXPECT_NEAR (ScopeTestAccess::state (A::saturationPanel (e).waveScope).reader.pendingSamples, c.expected,
+        EXPECT_NEAR (ScopeTestAccess::state (A::preWidthPanel (e).getImager()).reader.pendingSamples, c.expected, 1.0e-6);
+        EXPECT_NEAR (ScopeTestAccess::state (A::postWidthPanel (e).getImager()).reader.pendingSamples, c.expected, 1.0e-6);
+        EXPECT_NEAR (ScopeTestAccess::state (A::saturationPanel (e).getWaveScope()).reader.pendingSamples, c.expected,
                      1.0e-6);
         editor.reset();
     }
@@ -725,9 +725,9 @@ TEST_F (EditorTest, ScopesAreFedFromTheProcessorRings)
 
     A::refreshDisplays (e, 1.0 + 64.0 / 48000.0);
 
-    auto& wave = ScopeTestAccess::state (A::saturationPanel (e).waveScope);
-    auto& pre = ScopeTestAccess::state (A::preWidthPanel (e).imager);
-    auto& post = ScopeTestAccess::state (A::postWidthPanel (e).imager);
+    auto& wave = ScopeTestAccess::state (A::saturationPanel (e).getWaveScope());
+    auto& pre = ScopeTestAccess::state (A::preWidthPanel (e).getImager());
+    auto& post = ScopeTestAccess::state (A::postWidthPanel (e).getImager());
 
     EXPECT_EQ (wave.reader.lastWriteIndex, 64);
     EXPECT_EQ (pre.reader.lastWriteIndex, 64);

@@ -768,7 +768,7 @@ namespace
     {
         Rig rig;
         FETPanel panel (rig.state(), rig.looks, rig.assets);
-        auto& extKey = panel.extKeyButton;
+        auto& extKey = panel.getExtKeyButton();
         auto& repaints = paneltest::recordRepaints (extKey);
         const juce::String longTip ("Drive this compressor from the plugin's sidechain input (route a track to it in your DAW)");
         const juce::String shortTip ("Drive this compressor from the plugin's sidechain input");
@@ -1027,8 +1027,8 @@ namespace
         Rack rack (rig);
         testhelpers::setParameter (rig.state(), ParamIds::fetBypass, 0.0f);
         testhelpers::setParameter (rig.state(), ParamIds::satBypass, 0.0f);
-        rack.opto.updateExtKeyButton (rack.opto.extKeyButton, false);
-        rack.fet.updateExtKeyButton (rack.fet.extKeyButton, false);
+        rack.opto.updateExtKeyButton (rack.opto.getExtKeyButton(), false);
+        rack.fet.updateExtKeyButton (rack.fet.getExtKeyButton(), false);
         rack.pre.setSlotNumber (2);
         rack.fet.setSlotNumber (3);
         rack.post.setSlotNumber (4);
