@@ -354,7 +354,7 @@ TEST (CharacterGlue, LowPeakRoundingStaysFarBelowTheSignalAtFourTimes)
     for (const double hostRate : { 44100.0, 48000.0 })
     {
         RuzaRezeProcessor proc;
-        testhelpers::setParameter (proc.apvts, "OS_RENDER", 1.0f);
+        testhelpers::setParameter (proc.apvts, ParamIds::osRender, 1.0f);
         proc.prepareToPlay (hostRate, 512);
         ProcessorTestAccess access (proc);
         ASSERT_EQ (access.oversampledRate(), 4.0 * hostRate);

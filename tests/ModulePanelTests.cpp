@@ -517,11 +517,11 @@ namespace
         };
 
         const Case cases[] {
-            { sat, "SAT_TYPE", 6, false, 1.0f },     // "ODD"
-            { sat, "SAT_TYPE", 5, false, 0.0f },     // "EVEN"
-            { fet, "FET_RATIO", 16, false, 2.0f },   // "12:1"
-            { fet, "FET_STEREO", 2, true, 2.0f },    // "MID"
-            { opto, "OPTO_STEREO", 3, true, 3.0f },  // "SIDE"
+            { sat, ParamIds::satType, 6, false, 1.0f },     // "ODD"
+            { sat, ParamIds::satType, 5, false, 0.0f },     // "EVEN"
+            { fet, ParamIds::fetRatio, 16, false, 2.0f },   // "12:1"
+            { fet, ParamIds::fetStereo, 2, true, 2.0f },    // "MID"
+            { opto, ParamIds::optoStereo, 3, true, 3.0f },  // "SIDE"
         };
 
         Rig rig;
