@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "processor/Decibels.h"
+
 // The FET compressor's curves, free of the processor so that they can be
 // driven on their own.
 
@@ -50,7 +52,7 @@ struct FetGainComputer
 
     void operator() (float& envelopeDb, float level) const noexcept
     {
-        const float levelDb = 8.685889f * std::log (std::max (level, 0.000001f));
+        const float levelDb = decibelsFromGain (std::max (level, 0.000001f));
         const float target = levelDb > thresholdDb ? (thresholdDb - levelDb) * slope : 0.0f;
         const float k = envelopeDb > target ? attack : release;
         envelopeDb = (1.0f - k) * target + k * envelopeDb;

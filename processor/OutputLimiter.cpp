@@ -243,5 +243,5 @@ float OutputLimiter::process (float* const* x, int numChannels, int numSamples, 
     }
 
     const float blockMin = runBlock<true> (x, numUsed, numSamples, threshold);
-    return 8.685889f * std::log (std::max (blockMin, 0.0001f));
+    return decibelsFromGain (std::max (blockMin, 0.0001f));
 }

@@ -150,27 +150,36 @@ TEST_F (ParameterLayoutTest, CachedPointersReachTheRawValueOfEachId)
 
 TEST_F (ParameterLayoutTest, SignatureAtDefaultsIsTheWeightedSumOfThirtySixValues)
 {
-    double expected = 0.0, weight = 1.0;
-    int included = 0;
-
-    for (const auto& e : expected::parameters)
-    {
-        if (isSignatureExcluded (e.id))
-            continue;
-
-        expected += (double) e.def * weight;
-        weight *= 1.6180339887;
-
-        if (weight > 1000000.0)
-            weight = weight * 0.000001 + 1.0;
-
-        ++included;
-    }
-
-    EXPECT_EQ (included, 36);
+    // The 36 defaults times golden-ratio weights that restart near 1 past a
+    // million, summed in host order (worked out once, in double precision).
     EXPECT_EQ (ProcessorTestAccess (proc).numSignatureValues(), 36u);
-    EXPECT_EQ (proc.computeParameterSignature(), expected);
+    EXPECT_EQ (proc.computeParameterSignature(), 3550588.076951011);
     EXPECT_EQ (proc.computeParameterSignature(), proc.computeParameterSignature());
+}
+
+TEST_F (ParameterLayoutTest, EachSignatureEntryCarriesItsOwnWeight)
+{
+    const struct { const char* id; float value; double weight; } cases[] {
+        { ParamIds::input, 3.0f, 1.0 },
+        { ParamIds::drive, 10.0f, 1.6180339887 },
+        { ParamIds::fetAttack, 5.0f, 6.8541019654042525 },
+        { ParamIds::preWidthScListen, 1.0f, 710646.9993849994 },
+        { ParamIds::postWidthScListen, 1.0f, 2.149850998972597 },   // the first weight after the restart
+        { ParamIds::mix, 50.0f, 3.4785319869783105 },
+        { ParamIds::routingState, 14.0f, 5.628382985711052 },
+        { ParamIds::optoStereo, 1.0f, 38.57751088440997 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.id);
+        const double before = proc.computeParameterSignature();
+        const float from = testhelpers::rawValue (proc.apvts, c.id);
+        testhelpers::setParameter (proc.apvts, c.id, c.value);
+        const double expected = before + ((double) c.value - (double) from) * c.weight;
+        EXPECT_NEAR (proc.computeParameterSignature(), expected, 1.0e-9 * std::abs (expected));
+        testhelpers::setParameter (proc.apvts, c.id, from);
+    }
 }
 
 TEST_F (ParameterLayoutTest, SignatureFollowsSoundParametersOnly)
