@@ -99,15 +99,32 @@ namespace
         }
     }
 
-    void smearChunk (const CharacterBlock& b, const Chunk& k, SmearChannel& s, float* x) noexcept
+    // Smear feeds its own output back, so it cannot batch across samples; its
+    // two channels share one vector instead.
+    void smearChunk (const CharacterBlock& b, const Chunk& k, SmearChannel* s, float* const* x, int channels) noexcept
     {
+        float argument[4] {};
+        float shaped[4] {};
+
         for (int j = 0; j < k.n; ++j)
         {
             const float drive = glide<CharacterModes::smear> (b.prevDrive, b.drive, k.t[j]);
-            s.smoothedFeedback = s.coefficient * s.smoothedFeedback + (1.0f - s.coefficient) * s.previousOutput;
-            const float y = std::tanh ((s.smoothedFeedback * 0.29f + x[j]) * drive * 1.5f) * 0.6666667f / drive;
-            s.previousOutput = y;
-            x[j] = mixMode<CharacterModes::smear> (b, x[j], y, k.level[j], k.t[j]);
+
+            for (int c = 0; c < channels; ++c)
+            {
+                s[c].smoothedFeedback = s[c].coefficient * s[c].smoothedFeedback
+                                        + (1.0f - s[c].coefficient) * s[c].previousOutput;
+                argument[c] = (s[c].smoothedFeedback * 0.29f + x[c][j]) * drive * 1.5f;
+            }
+
+            vecmath::tanhFour (argument, shaped);
+
+            for (int c = 0; c < channels; ++c)
+            {
+                const float y = shaped[c] * 0.6666667f / drive;
+                s[c].previousOutput = y;
+                x[c][j] = mixMode<CharacterModes::smear> (b, x[c][j], y, k.level[j], k.t[j]);
+            }
         }
     }
 
@@ -205,21 +222,22 @@ void RuzaRezeProcessor::processCharacter (juce::AudioBuffer<float>& buffer)
             chunk.t[j] = (float) (chunk.start + j + 1) * b.blockStep;
         }
 
+        float* const xc[2] { x[0] + chunk.start, channels > 1 ? x[1] + chunk.start : nullptr };
+
+        if (runs[CharacterModes::glue])
+            for (int c = 0; c < channels; ++c)
+                glueChunk (b, chunk, glueChannels[c], xc[c]);
+
+        if (runs[CharacterModes::smear])
+            smearChunk (b, chunk, smearChannels, xc, channels);
+
         for (int c = 0; c < channels; ++c)
         {
-            float* const xc = x[c] + chunk.start;
-
-            if (runs[CharacterModes::glue])
-                glueChunk (b, chunk, glueChannels[c], xc);
-
-            if (runs[CharacterModes::smear])
-                smearChunk (b, chunk, smearChannels[c], xc);
-
             if (runs[CharacterModes::push])
-                pushChunk (b, chunk, pushChannels[c], xc);
+                pushChunk (b, chunk, pushChannels[c], xc[c]);
 
             for (int j = 0; j < chunk.n; ++j)
-                xc[j] = characterDcBlocker.process (c, xc[j]);
+                xc[c][j] = characterDcBlocker.process (c, xc[c][j]);
         }
     }
 

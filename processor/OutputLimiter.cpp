@@ -1,5 +1,6 @@
 #include "processor/OutputLimiter.h"
 #include "processor/Decibels.h"
+#include "processor/VectorMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -40,6 +41,8 @@ void OutputLimiter::sizeRings()
         history.assign ((size_t) numTaps, 0.0f);
 
     gainWindow.assign ((size_t) gainWindowSize, 1.0f);
+    minimumValues.assign ((size_t) gainWindowSize, 1.0f);
+    minimumTimes.assign ((size_t) gainWindowSize, 0);
     averageRing.assign ((size_t) averageLength, 1.0f);
     resetGainState();
     delayWritePos = 0;
@@ -98,6 +101,52 @@ void OutputLimiter::resetGainState() noexcept
     averagePos = 0;
     resumCounter = 0;
     runningSum = (double) averageLength;
+    minimumFirst = 0;
+    minimumCount = 0;
+    sampleClock = 0;
+}
+
+// Exactly min (1, every entry of gainWindow), in constant time per sample on
+// average instead of a scan of the window.
+void OutputLimiter::pushGain (float g) noexcept
+{
+    const int capacity = gainWindowSize;
+    const long long now = sampleClock++;
+
+    // An entry written gainWindowSize samples ago has just been overwritten.
+    if (minimumCount > 0 && minimumTimes[(size_t) minimumFirst] <= now - capacity)
+    {
+        minimumFirst = minimumFirst + 1 == capacity ? 0 : minimumFirst + 1;
+        --minimumCount;
+    }
+
+    // Gains are at most 1 and a NaN never counts, as in a scan with std::min;
+    // neither can lower the minimum.
+    if (! (g < 1.0f))
+        return;
+
+    // A newer gain at or below an older one outlives it in the window.
+    while (minimumCount > 0)
+    {
+        int last = minimumFirst + minimumCount - 1;
+        last -= last >= capacity ? capacity : 0;
+
+        if (minimumValues[(size_t) last] < g)
+            break;
+
+        --minimumCount;
+    }
+
+    int slot = minimumFirst + minimumCount;
+    slot -= slot >= capacity ? capacity : 0;
+    minimumValues[(size_t) slot] = g;
+    minimumTimes[(size_t) slot] = now;
+    ++minimumCount;
+}
+
+float OutputLimiter::windowMinimum() const noexcept
+{
+    return minimumCount > 0 ? minimumValues[(size_t) minimumFirst] : 1.0f;
 }
 
 // Largest of the middle sample and the eight interpolated values around it.
@@ -106,20 +155,10 @@ void OutputLimiter::resetGainState() noexcept
 // the sum runs in two pieces instead of taking a (negative) remainder.
 float OutputLimiter::estimatePeak (const float* history, int newest) const noexcept
 {
-    // The eight phases of one delay side by side; each phase's sum still runs
-    // i = 0..23 in order, and the compiler turns the phase loop into vectors.
-    float acc[numPhases] {};
-
-    const auto accumulate = [&acc] (const float* t, float x) noexcept {
-        for (int p = 0; p < numPhases; ++p)
-            acc[p] += t[p] * x;
-    };
-
-    for (int i = 0; i <= newest; ++i)
-        accumulate (tapsByDelay[i], history[newest - i]);
-
-    for (int i = newest + 1; i < numTaps; ++i)
-        accumulate (tapsByDelay[i], history[newest - i + numTaps]);
+    // The eight phases of one delay side by side, in one vector where the
+    // processor has eight lanes; each phase's sum still runs i = 0..23 in order.
+    float acc[numPhases];
+    vecmath::eightPhaseSums (&tapsByDelay[0][0], history, newest, numTaps, acc);
 
     float m = std::abs (history[(newest + numTaps / 2) % numTaps]);
 
@@ -160,10 +199,8 @@ float OutputLimiter::runBlock (float* const* x, int numUsed, int numSamples, flo
             if (++gainWindowPos == gainWindowSize)
                 gainWindowPos = 0;
 
-            float gMin = 1.0f;
-
-            for (int j = 0; j < gainWindowSize; ++j)
-                gMin = std::min (gMin, window[j]);
+            pushGain (g);
+            const float gMin = windowMinimum();
 
             if (smoothedGain > gMin)
                 smoothedGain = gMin;

@@ -33,6 +33,15 @@ struct OutputLimiter
     int resumCounter = 0;
     bool wasOn = false;
 
+    // The smallest entry of gainWindow, kept as it changes: the entries that
+    // could still become the minimum, oldest first, rising in value, each with
+    // the sample count at which it was written. Empty means all ones.
+    std::vector<float> minimumValues;
+    std::vector<long long> minimumTimes;
+    int minimumFirst = 0;
+    int minimumCount = 0;
+    long long sampleClock = 0;
+
     // The rings exist from construction on, sized for the start values, so
     // that a block processed before preparation stays inside them.
     OutputLimiter();
@@ -57,6 +66,9 @@ private:
     float runBlock (float* const* channelData, int numUsed, int numSamples, float threshold) noexcept;
 
     float estimatePeak (const float* history, int newest) const noexcept;
+
+    void pushGain (float g) noexcept;
+    float windowMinimum() const noexcept;
 };
 
 // Keeps the estimated true peak 0.05 dB under the ceiling.

@@ -1,5 +1,6 @@
 #include "processor/RuzaRezeProcessor.h"
 #include "processor/StagePaths.h"
+#include "processor/VectorMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,11 +10,11 @@ namespace
     // One channel's sample: anti-aliased curve, normalisation, DC blocker.
     // secondCharacter is a template argument so the curve choice leaves the loop.
     template <bool secondCharacter>
-    float shapeSample (SatShaperState& s, DcBlocker& dc, int channel, float u, float k, float norm) noexcept
+    float shapeSample (SatShaperState& s, DcBlocker& dc, int channel, float u, double v, double log1pTerm,
+                       double tanhV, float norm) noexcept
     {
-        const double v = (double) k * (double) u;
         s.previousInput = u;
-        const double fv = logCoshAntiderivative (v, secondCharacter);
+        const double fv = logCoshAntiderivative (v, log1pTerm, tanhV, secondCharacter);
         const double step = v - s.previousArgument;
 
         double q;
@@ -70,23 +71,46 @@ namespace
         for (int c = 0; c < channels; ++c)
             rebase (r.shapers[c], k, secondCharacter);
 
-        for (int i = 0; i < n; ++i)
+        // In chunks: the shares first, then per channel the transcendentals of
+        // the chunk in one call, then the recursions.
+        constexpr int chunkLength = 128;
+        float share[chunkLength];
+        double v[chunkLength], log1pTerm[chunkLength], tanhV[chunkLength];
+
+        for (int start = 0; start < n; start += chunkLength)
         {
-            const float w = r.ramp.getNextValue();
-            r.fade.step();
-            const float o = (float) r.fade.position / (float) r.fade.length * w;
+            const int m = std::min (chunkLength, n - start);
 
-            const float u0 = x0[i];
-            const float z0 = shapeSample<secondCharacter> (r.shapers[0], r.dc, 0, u0, k, norm);
-            x0[i] = (1.0f - o) * u0 + o * z0;
-            ScopeRingWriter::store (r.ring.samples, idx, x0[i]);
-            idx = (idx + 1) & scopeRingMask;
-
-            if (x1 != nullptr)
+            for (int i = 0; i < m; ++i)
             {
-                const float u1 = x1[i];
-                const float z1 = shapeSample<secondCharacter> (r.shapers[1], r.dc, 1, u1, k, norm);
-                x1[i] = (1.0f - o) * u1 + o * z1;
+                const float w = r.ramp.getNextValue();
+                r.fade.step();
+                share[i] = (float) r.fade.position / (float) r.fade.length * w;
+            }
+
+            for (int c = 0; c < channels; ++c)
+            {
+                float* const x = (c == 0 ? x0 : x1) + start;
+
+                for (int i = 0; i < m; ++i)
+                    v[i] = (double) k * (double) x[i];
+
+                vecmath::log1pExpMinusTwoAbs (v, log1pTerm, m);
+
+                if constexpr (! secondCharacter)
+                    vecmath::tanh (v, tanhV, m);
+
+                for (int i = 0; i < m; ++i)
+                {
+                    const float o = share[i];
+                    const float u = x[i];
+                    const float z = shapeSample<secondCharacter> (r.shapers[c], r.dc, c, u, v[i], log1pTerm[i],
+                                                                  secondCharacter ? 0.0 : tanhV[i], norm);
+                    x[i] = (1.0f - o) * u + o * z;
+                }
+
+                if (c == 0)
+                    idx = ScopeRingWriter::storeBlock (r.ring.samples, idx, x, m);
             }
         }
     }

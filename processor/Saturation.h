@@ -15,13 +15,21 @@ struct SatShaperState
 // Antiderivative of the shaping curve: log cosh x for the plain tanh (second
 // character), plus the integral of 0.2 tanh^2 for the first. The log cosh form
 // stays finite for any x.
-inline double logCoshAntiderivative (double x, bool secondCharacter) noexcept
+// The same from its transcendental parts, log1p (exp (-2 |x|)) and tanh x (the
+// latter unused for the second character), which a caller may have computed
+// for a whole block at once.
+inline double logCoshAntiderivative (double x, double log1pTerm, double tanhX, bool secondCharacter) noexcept
 {
-    const double a = std::abs (x);
-    const double logCosh = std::log1p (std::exp (-2.0 * a)) + a - 0.6931471805599453;
+    const double logCosh = log1pTerm + std::abs (x) - 0.6931471805599453;
 
     if (secondCharacter)
         return logCosh;
 
-    return logCosh + (x - std::tanh (x)) * 0.20000000298023224;
+    return logCosh + (x - tanhX) * 0.20000000298023224;
+}
+
+inline double logCoshAntiderivative (double x, bool secondCharacter) noexcept
+{
+    return logCoshAntiderivative (x, std::log1p (std::exp (-2.0 * std::abs (x))), secondCharacter ? 0.0 : std::tanh (x),
+                                  secondCharacter);
 }

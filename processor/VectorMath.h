@@ -17,6 +17,14 @@ namespace vecmath
     void log (const float* in, float* out, int n) noexcept;
     void log10 (const float* in, float* out, int n) noexcept;
 
+    // Four values at once (the rest of a vector may be padding).
+    void tanhFour (const float* in, float* out) noexcept;
+
+    // sums[p] = sum over i = 0..length-1, in that order, of taps[8 i + p] x
+    // ring[(newest - i) mod length]: eight dot products against one circular
+    // history, each a separate multiply and add as in plain C++.
+    void eightPhaseSums (const float* taps, const float* ring, int newest, int length, float* sums) noexcept;
+
     // "avx512", "avx2" or "scalar": what the functions above run on here.
     const char* instructionSet() noexcept;
 }

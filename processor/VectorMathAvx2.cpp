@@ -38,4 +38,23 @@ namespace vecmath::avx2
     {
         CORVANE_VECMATH_LOOP (float, 8, __m256, _mm256_loadu_ps, _mm256_storeu_ps, Sleef_log10f8_u10avx2 (x))
     }
+
+    void tanhFour (const float* in, float* out) noexcept
+    {
+        _mm_storeu_ps (out, Sleef_tanhf4_u10avx2128 (_mm_loadu_ps (in)));
+    }
+
+    void eightPhaseSums (const float* taps, const float* ring, int newest, int length, float* sums) noexcept
+    {
+        __m256 acc = _mm256_setzero_ps();
+
+        for (int i = 0; i <= newest; ++i)
+            acc = _mm256_add_ps (acc, _mm256_mul_ps (_mm256_loadu_ps (taps + 8 * i), _mm256_set1_ps (ring[newest - i])));
+
+        for (int i = newest + 1; i < length; ++i)
+            acc = _mm256_add_ps (acc, _mm256_mul_ps (_mm256_loadu_ps (taps + 8 * i),
+                                                     _mm256_set1_ps (ring[newest - i + length])));
+
+        _mm256_storeu_ps (sums, acc);
+    }
 }
