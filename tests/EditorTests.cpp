@@ -743,6 +743,134 @@ TEST_F (EditorTest, ScopesAreFedFromTheProcessorRings)
 }
 
 //==============================================================================
+namespace
+{
+    // A block of a sine into all three scope rings, as the audio thread
+    // publishes one.
+    void feedRings (RuzaRezeProcessor& p, int& idx, int count, float& phase)
+    {
+        for (int i = 0; i < count; ++i, phase += 0.05f)
+        {
+            const float v = 0.5f * std::sin (phase);
+            ScopeRingWriter::store (p.waveformRing.samples, idx, v);
+            ScopeRingWriter::store (p.preWidthRing.left, idx, v);
+            ScopeRingWriter::store (p.preWidthRing.right, idx, 0.7f * v);
+            ScopeRingWriter::store (p.postWidthRing.left, idx, v);
+            ScopeRingWriter::store (p.postWidthRing.right, idx, -v);
+            idx = (idx + 1) & scopeRingMask;
+        }
+
+        ScopeRingWriter::publish (p.waveformRing, idx);
+        ScopeRingWriter::publish (p.preWidthRing, idx);
+        ScopeRingWriter::publish (p.postWidthRing, idx);
+    }
+
+    bool touches (const paneltest::RepaintRecorder& r, juce::Rectangle<int> area)
+    {
+        return r.whole > 0 || std::any_of (r.areas.begin(), r.areas.end(), [&] (auto a) { return a.intersects (area); });
+    }
+
+    juce::Rectangle<int> inEditor (RuzaRezeEditor& e, juce::Component& c)
+    {
+        return e.getLocalArea (&c, c.getLocalBounds());
+    }
+}
+
+// A window left alone repaints nothing: not from its 33 ms timer, not from
+// the display frames while no signal moves a meter or lights a scope.
+TEST_F (EditorTest, AnIdleWindowCausesNoRepaint)
+{
+    processor.setRateAndBufferSizeDetails (48000.0, 512);
+    auto& e = open();
+    auto& repaints = paneltest::recordRepaints (e);
+
+    // The first tick and frames settle the looks (the "Ext Key" lamps turn
+    // red without a sidechain, the scopes draw their dark face once).
+    double t = 1.0;
+    e.timerCallback();
+
+    for (int i = 0; i < 120; ++i, t += 1.0 / 60.0)
+        A::refreshDisplays (e, t);
+
+    repaints.clear();
+
+    for (int tick = 0; tick < 30; ++tick)
+    {
+        e.timerCallback();
+
+        for (int frame = 0; frame < 2; ++frame, t += 1.0 / 60.0)
+            A::refreshDisplays (e, t);
+    }
+
+    EXPECT_TRUE (repaints.nothing()) << repaints.whole << " whole, " << repaints.areas.size() << " areas";
+}
+
+// With a moving needle and a lit scope, each repaints on its own ticks only:
+// at 144 Hz a meter every second frame and a scope every sixth; at 60 Hz a
+// meter every frame and a scope every second.
+TEST_F (EditorTest, MetersAndScopesRepaintOnlyOnTheirTicks)
+{
+    struct Case
+    {
+        double hz;
+        int meterEvery, scopeEvery;   // frames, from 1/64 s and 1/30 s
+    };
+
+    for (const auto& c : { Case { 144.0, 2, 6 }, Case { 60.0, 1, 2 } })
+    {
+        SCOPED_TRACE (c.hz);
+        processor.setRateAndBufferSizeDetails (48000.0, 512);
+        auto& e = open();
+        auto& repaints = paneltest::recordRepaints (e);
+        const auto meter = inEditor (e, A::fetPanel (e).getVuMeter());
+        const auto scope = inEditor (e, A::preWidthPanel (e).getImager());
+
+        int idx = 0;
+        float phase = 0.0f;
+        double t = 1.0;
+        const int perFrame = (int) (48000.0 / c.hz);
+
+        for (int i = 0; i < 200; ++i, t += 1.0 / c.hz)
+        {
+            feedRings (processor, idx, perFrame, phase);
+            A::refreshDisplays (e, t);
+        }
+
+        std::vector<int> meterFrames, scopeFrames;
+
+        for (int i = 0; i < 48; ++i, t += 1.0 / c.hz)
+        {
+            // The gain reduction swings, so the needle never rests.
+            if (i % 12 == 0)
+            {
+                processor.fetGainReductionDb = (i / 12) % 2 == 0 ? -18.0f : -2.0f;
+                e.timerCallback();
+            }
+
+            feedRings (processor, idx, perFrame, phase);
+            repaints.clear();
+            A::refreshDisplays (e, t);
+
+            if (touches (repaints, meter))
+                meterFrames.push_back (i);
+
+            if (touches (repaints, scope))
+                scopeFrames.push_back (i);
+        }
+
+        ASSERT_GE (meterFrames.size(), 4u);
+        ASSERT_GE (scopeFrames.size(), 4u);
+
+        for (size_t k = 1; k < meterFrames.size(); ++k)
+            EXPECT_EQ (meterFrames[k] - meterFrames[k - 1], c.meterEvery) << "frame " << meterFrames[k];
+
+        for (size_t k = 1; k < scopeFrames.size(); ++k)
+            EXPECT_EQ (scopeFrames[k] - scopeFrames[k - 1], c.scopeEvery) << "frame " << scopeFrames[k];
+
+        editor.reset();
+    }
+}
+
 TEST_F (EditorTest, AcceptsOnlyTheFivePanelIds)
 {
     auto& e = open();
@@ -783,6 +911,30 @@ TEST_F (EditorTest, DragStartHidesThePanelAndFadesItsModule)
     EXPECT_EQ (A::dragSourceSlot (e), -1);
     EXPECT_EQ (processor.dragModuleIndex.load(), ModuleIds::none);
     expectPanelsLaidOutAs (orderOfRank (13));
+}
+
+// Pointer moves repaint only when the hovered slot changes, and then only
+// the old and the new slot's highlight area.
+TEST_F (EditorTest, PointerMovesRepaintOnlyWhenTheHoveredSlotChanges)
+{
+    auto& e = open();
+    e.dragOperationStarted (detailsFor (ModuleIds::fet, { 500, 300 }));
+    e.itemDragMove (detailsFor (ModuleIds::fet, { 700, 300 }));
+    ASSERT_EQ (A::hoveredSlot (e), 3);
+
+    auto& repaints = paneltest::recordRepaints (e);
+    repaints.clear();
+
+    for (const auto x : { 660, 720, 855, 700 })
+        e.itemDragMove (detailsFor (ModuleIds::fet, { x, 100 + x / 3 }));
+
+    EXPECT_TRUE (repaints.nothing());
+
+    e.itemDragMove (detailsFor (ModuleIds::fet, { 300, 300 }));
+    EXPECT_EQ (A::hoveredSlot (e), 1);
+    EXPECT_EQ (repaints.whole, 0);
+    EXPECT_EQ (repaints.areas, (std::vector<juce::Rectangle<int>> { { 66 + 198 * 3, 66, 194, 604 },
+                                                                      { 66 + 198 * 1, 66, 194, 604 } }));
 }
 
 TEST_F (EditorTest, DragFromAnotherComponentChangesNothing)

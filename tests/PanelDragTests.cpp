@@ -5,10 +5,9 @@
 #include "tests/PanelTestAccess.h"
 #include "tests/PanelTestRig.h"
 #include "tests/TestHelpers.h"
+#include "tests/WindowTestRig.h"
 
 #include <cmath>
-#include <cstdlib>
-#include <dlfcn.h>
 
 // Drags need a real pointer held down, so these run only on a display (the
 // ctest entry "panel_drags_on_xvfb" gives them one). The pointer is driven
@@ -19,26 +18,7 @@ namespace
     using paneltest::Rig;
     using Access = PanelTestAccess;
 
-    // A process that is not a JUCE application dies on the X errors some
-    // window managers' atoms raise; a handler that ignores them avoids that.
-    bool openDisplay()
-    {
-        const auto* display = std::getenv ("DISPLAY");
-
-        if (display == nullptr || juce::String (display) == testhelpers::noDisplay)
-            return false;
-
-        juce::Desktop::getInstance().getDisplays();
-
-        using Handler = int (*) (void*, void*);
-        using SetHandler = Handler (*) (Handler);
-
-        if (auto* x11 = dlopen ("libX11.so.6", RTLD_NOW | RTLD_GLOBAL))
-            if (auto* setHandler = reinterpret_cast<SetHandler> (dlsym (x11, "XSetErrorHandler")))
-                setHandler ([] (void*, void*) { return 0; });
-
-        return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
-    }
+    using windowtest::openDisplay;
 
     struct Window : juce::Component, juce::DragAndDropContainer
     {
