@@ -37,6 +37,12 @@ target_compile_definitions(Corvane
 
 target_include_directories(Corvane PUBLIC "${PROJECT_SOURCE_DIR}")
 
+# The Debug test stage: JUCE's assertions go to the logger, and the tests'
+# logger fails the test that raised one.
+if(CORVANE_LOG_ASSERTIONS)
+    target_compile_definitions(Corvane PUBLIC JUCE_LOG_ASSERTIONS=1)
+endif()
+
 target_link_libraries(Corvane
     PRIVATE
         juce::juce_audio_utils

@@ -52,17 +52,28 @@ void RuzaRezeProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     const auto xml = getXmlFromBinary (data, sizeInBytes);
 
-    if (xml == nullptr || ! xml->hasTagName (apvts.state.getType()))
+    // The root tag is compared ignoring case (JUCE's own case-blind compare
+    // asserts on a mismatch in case).
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (apvts.state.getType().toString()))
         return;
 
     // A stored "nan" or "inf" would survive the restore as a NaN raw value, a
     // range end or a list entry 0, depending on the parameter's kind: such a
-    // parameter goes back to its default instead.
+    // parameter goes back to its default instead. JUCE's ranges are never
+    // handed the non-finite value itself.
     juce::StringArray nonFiniteIds;
 
     for (auto* child : xml->getChildWithTagNameIterator ("PARAM"))
-        if (! std::isfinite (child->getDoubleAttribute ("value")))
-            nonFiniteIds.add (child->getStringAttribute ("id"));
+    {
+        if (std::isfinite (child->getDoubleAttribute ("value")))
+            continue;
+
+        const auto id = child->getStringAttribute ("id");
+        nonFiniteIds.add (id);
+
+        if (auto* p = apvts.getParameter (id))
+            child->setAttribute ("value", p->convertFrom0to1 (p->getDefaultValue()));
+    }
 
     apvts.replaceState (juce::ValueTree::fromXml (*xml));
 

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Builds everything and runs the whole test suite: the release build with its
-# unit, host (JUCE's VST3 hosting and Ardour), soak and concurrency tests, then
-# the unit tests again under AddressSanitizer and UndefinedBehaviorSanitizer,
-# the concurrency tests under ThreadSanitizer, and the saved-state fuzzer for a
-# few minutes. Needs no display (the window tests start their own X server) and
-# no input.
+# unit, host (JUCE's VST3 hosting and Ardour), soak and concurrency tests; the
+# unit and window tests in a Debug build, where every JUCE assertion fails the
+# test that raised it; the unit tests under AddressSanitizer and
+# UndefinedBehaviorSanitizer, the concurrency tests under ThreadSanitizer, and
+# the saved-state fuzzer for a few minutes. Needs no display (the window tests
+# start their own X server) and no input.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -27,6 +28,13 @@ configure_checked() {
     cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
           -DCORVANE_BUILD_BENCH=OFF -DCORVANE_BUILD_TOOLS=OFF "$@"
 }
+
+echo "== Debug build: unit and window tests, each JUCE assertion fails its test"
+cmake -S . -B build-debug -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+      -DCORVANE_BUILD_BENCH=OFF -DCORVANE_BUILD_TOOLS=OFF -DCORVANE_LOG_ASSERTIONS=ON
+cmake --build build-debug --parallel "$jobs" --target corvane_tests
+ctest --test-dir build-debug --output-on-failure --parallel "$jobs" -L unit
+ctest --test-dir build-debug --output-on-failure -R '_on_xvfb$'
 
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer"
 configure_checked build-asan -DCORVANE_SANITIZE=ON

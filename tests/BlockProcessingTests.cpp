@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "processor/RuzaRezeProcessor.h"
+#include "tests/AssertionLog.h"
 #include "tests/ProcessorTestAccess.h"
 #include "tests/SignalHelpers.h"
 #include "tests/TestHelpers.h"
@@ -259,7 +260,11 @@ TEST (BlockProcessing, BlocksLargerThanPreparedOneSampleAndEmpty)
             withEmpty.processBlock (empty, midi);
             EXPECT_EQ (withEmpty.limiterGainReductionDb.load(), -123.0f);
             juce::AudioBuffer<float> noChannels (0, 64);
-            withEmpty.processBlock (noChannels, midi);
+            {
+                // JUCE asserts when a bus is cut from a buffer without its channels.
+                const testhelpers::ExpectedAssertions fewerChannelsThanBuses;
+                withEmpty.processBlock (noChannels, midi);
+            }
             EXPECT_EQ (withEmpty.limiterGainReductionDb.load(), -123.0f);
         });
 
@@ -623,9 +628,14 @@ TEST (BlockProcessing, NaNParameterValuesFromTheHostActAsDefaults)
     // A normalised NaN arrives for every float the way a host's automation brings it.
     auto poisoned = makeProcessor();
 
-    for (auto* p : poisoned->getParameters())
-        if (dynamic_cast<juce::AudioParameterFloat*> (p) != nullptr)
-            p->setValueNotifyingHost (std::numeric_limits<float>::quiet_NaN());
+    {
+        // JUCE's ranges assert on the NaN they are handed here.
+        const testhelpers::ExpectedAssertions nanFromTheHost;
+
+        for (auto* p : poisoned->getParameters())
+            if (dynamic_cast<juce::AudioParameterFloat*> (p) != nullptr)
+                p->setValueNotifyingHost (std::numeric_limits<float>::quiet_NaN());
+    }
 
     ASSERT_TRUE (std::isnan (testhelpers::rawValue (poisoned->apvts, ParamIds::drive)))
         << "the host path no longer delivers a NaN; this test proves nothing";

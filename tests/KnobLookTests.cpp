@@ -2,6 +2,7 @@
 
 #include "rack_ui/RackFonts.h"
 #include "rack_ui/SliderLooks.h"
+#include "tests/AssertionLog.h"
 #include "tests/RenderRecorder.h"
 #include "tests/SyntheticAssets.h"
 
@@ -508,7 +509,11 @@ TEST (SliderLayout, ValueLabelDrawsAsADisplay)
 
     // While the value is typed in only the dark rounded window is drawn.
     label.setEditable (true);
-    label.showEditor();
+    {
+        // The label is on no screen, so JUCE asserts when the editor asks for the keyboard.
+        const testhelpers::ExpectedAssertions offScreen;
+        label.showEditor();
+    }
     ASSERT_TRUE (label.isBeingEdited());
     {
         render::Canvas c (62, 18);

@@ -3,6 +3,7 @@
 #include "editor/ModulePanels.h"
 #include "editor/PanelParts.h"
 #include "rack_ui/RackFonts.h"
+#include "tests/AssertionLog.h"
 #include "tests/PanelTestAccess.h"
 #include "tests/PanelTestRig.h"
 #include "tests/RenderRecorder.h"
@@ -1007,8 +1008,9 @@ namespace
         panel.mouseDrag (paneltest::mouseEvent (panel, { 41.0f, 61.0f }, left, 1, false, { 40.0f, 60.0f }));
         EXPECT_EQ (panel.getDragStartPosition(), juce::Point<int>());
 
-        // JUCE starts no drag for a pointer that is not really held down, so
-        // the panel keeps trying, each time from the new grab point.
+        // JUCE starts no drag for a pointer that is not really held down (and
+        // asserts so), so the panel keeps trying, each time from the new grab point.
+        const testhelpers::ExpectedAssertions notHeld;
         panel.mouseDrag (paneltest::mouseEvent (panel, { 60.0f, 90.0f }, left, 1, true, { 40.4f, 60.6f }));
         EXPECT_EQ (panel.getDragStartPosition(), juce::Point<int> (40, 61));
         EXPECT_FALSE (Access::dragStarted (panel));

@@ -258,7 +258,7 @@ TEST_F (SaturationStage, RingHoldsTheOutputAndPublishesOncePerCall)
             const Channels in = io;
             juce::AudioBuffer<float> slice (2, n);
 
-            for (int c = 0; c < 2; ++c)
+            for (int c = 0; c < 2 && n > 0; ++c)
                 slice.copyFrom (c, 0, io[(size_t) c].data(), n);
 
             access.processSaturation (slice);

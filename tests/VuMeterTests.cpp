@@ -2,6 +2,7 @@
 
 #include "rack_ui/RackFonts.h"
 #include "rack_ui/RenderedVUMeter.h"
+#include "tests/AssertionLog.h"
 #include "tests/KitTestAccess.h"
 #include "tests/RenderRecorder.h"
 #include "tests/SyntheticAssets.h"
@@ -234,7 +235,11 @@ TEST (VuMeter, LayersFollowSizeAndScale)
     for (const auto& c : cases)
     {
         Meter m;
-        m.paint (1.0f, c.reported);
+        {
+            // JUCE's strokes assert on a context that reports no positive scale.
+            const testhelpers::ExpectedAssertions badScale;
+            m.paint (1.0f, c.reported);
+        }
         EXPECT_EQ (KitTestAccess::layerScale (m.meter), c.used) << c.reported;
 
         const auto& base = KitTestAccess::baseLayer (m.meter);

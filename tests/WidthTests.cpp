@@ -318,7 +318,7 @@ TEST_F (WidthStage, RingPublishesOncePerStereoCall)
                                     signals::sine (1323.0, rate, n, 0.3f, 0.02 * offset) };
                 juce::AudioBuffer<float> slice (2, n);
 
-                for (int c = 0; c < 2; ++c)
+                for (int c = 0; c < 2 && n > 0; ++c)
                     slice.copyFrom (c, 0, in[(size_t) c].data(), n);
 
                 process (inst, slice);
