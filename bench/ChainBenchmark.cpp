@@ -176,6 +176,8 @@ namespace
         { "saturation", "SAT_BYPASS", 1.0f },   { "FET", "FET_BYPASS", 1.0f },
         { "opto", "OPTO_BYPASS", 1.0f },        { "pre-width", "PRE_WIDTH_BYPASS", 1.0f },
         { "post-width", "POST_WIDTH_BYPASS", 1.0f }, { "character", "FYX_ON", 0.0f },
+        { "  Glue", "FYX_GLUE", 0.0f },         { "  Smear", "FYX_SMEAR", 0.0f },
+        { "  Push", "FYX_PUSH", 0.0f },
         { "limiter", "LIMIT_ON", 0.0f },        { "volume match", "VOL_MATCH", 0.0f },
     };
 

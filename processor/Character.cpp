@@ -38,13 +38,6 @@ namespace
         float blockStep;   // 1 / M: the glide of drive and make-up
     };
 
-    struct CharacterChannel
-    {
-        GlueChannel& glue;
-        SmearChannel& smear;
-        PushChannel& push;
-    };
-
     // The block runs in chunks, each mode over a whole chunk before the next:
     // a mode's sample depends only on that mode's earlier samples and on the
     // current sample from the mode before, so the order of the arithmetic is
@@ -74,91 +67,193 @@ namespace
         return (x + (y - x) * b.amount[mode] * level) * ((makeup - 1.0f) * level + 1.0f);
     }
 
-    void glueChunk (const CharacterBlock& b, const Chunk& k, GlueChannel& g, float* x) noexcept
+    // The chunk functions run both channels in one loop, so that their
+    // recursions overlap, and keep every state in locals for the chunk.
+    template <int C>
+    void glueChunk (const CharacterBlock& b, const Chunk& k, GlueChannel* g, float* const* x) noexcept
     {
-        float shaperIn[chunkLength];
-        double argument[chunkLength];
-        double log1pTerm[chunkLength];
+        float shaperIn[2][chunkLength];
+        double argument[2 * chunkLength];
+        double log1pTerm[2 * chunkLength];
+        DirectFormIState pre[2], post[2];
+        WideDirectFormIState low[2];
+        AdaaTanh shaper[2];
 
-        for (int j = 0; j < k.n; ++j)
+        for (int c = 0; c < C; ++c)
         {
-            const float drive = glide<CharacterModes::glue> (b.prevDrive, b.drive, k.t[j]);
-            shaperIn[j] = drive * g.preShelfState.process (g.preShelf, x[j]);
-            argument[j] = 1.5 * (double) shaperIn[j];
+            pre[c] = g[c].preShelfState;
+            post[c] = g[c].postShelfState;
+            low[c] = g[c].lowPeakState;
+            shaper[c] = g[c].shaper;
         }
 
-        vecmath::log1pExpMinusTwoAbs (argument, log1pTerm, k.n);
+        for (int j = 0; j < k.n; ++j)
+        {
+            const float drive = glide<CharacterModes::glue> (b.prevDrive, b.drive, k.t[j]);
+
+            for (int c = 0; c < C; ++c)
+            {
+                shaperIn[c][j] = drive * pre[c].process (g[c].preShelf, x[c][j]);
+                argument[c * chunkLength + j] = 1.5 * (double) shaperIn[c][j];
+            }
+        }
+
+        for (int c = 0; c < C; ++c)
+            vecmath::log1pExpMinusTwoAbs (argument + c * chunkLength, log1pTerm + c * chunkLength, k.n);
 
         for (int j = 0; j < k.n; ++j)
         {
             const float drive = glide<CharacterModes::glue> (b.prevDrive, b.drive, k.t[j]);
-            const float v = g.shaper.process (shaperIn[j], log1pTerm[j]) / drive;
-            const float w = g.postShelfState.process (g.postShelf, v);
-            const float y = g.lowPeakState.process (g.lowPeak, w);
-            x[j] = mixMode<CharacterModes::glue> (b, x[j], y, k.level[j], k.t[j]);
+
+            for (int c = 0; c < C; ++c)
+            {
+                const float v = shaper[c].process (shaperIn[c][j], log1pTerm[c * chunkLength + j]) / drive;
+                const float w = post[c].process (g[c].postShelf, v);
+                const float y = low[c].process (g[c].lowPeak, w);
+                x[c][j] = mixMode<CharacterModes::glue> (b, x[c][j], y, k.level[j], k.t[j]);
+            }
+        }
+
+        for (int c = 0; c < C; ++c)
+        {
+            g[c].preShelfState = pre[c];
+            g[c].postShelfState = post[c];
+            g[c].lowPeakState = low[c];
+            g[c].shaper = shaper[c];
         }
     }
 
-    // Smear feeds its own output back, so it cannot batch across samples; its
-    // two channels share one vector instead.
-    void smearChunk (const CharacterBlock& b, const Chunk& k, SmearChannel* s, float* const* x, int channels) noexcept
+    // Smear feeds its own output back, so it cannot batch across samples.
+    template <int C>
+    void smearChunk (const CharacterBlock& b, const Chunk& k, SmearChannel* s, float* const* x) noexcept
     {
-        float argument[4] {};
-        float shaped[4] {};
+        float feedback[2], previous[2], coefficient[2];
+
+        for (int c = 0; c < C; ++c)
+        {
+            feedback[c] = s[c].smoothedFeedback;
+            previous[c] = s[c].previousOutput;
+            coefficient[c] = s[c].coefficient;
+        }
 
         for (int j = 0; j < k.n; ++j)
         {
             const float drive = glide<CharacterModes::smear> (b.prevDrive, b.drive, k.t[j]);
 
-            for (int c = 0; c < channels; ++c)
+            for (int c = 0; c < C; ++c)
             {
-                s[c].smoothedFeedback = s[c].coefficient * s[c].smoothedFeedback
-                                        + (1.0f - s[c].coefficient) * s[c].previousOutput;
-                argument[c] = (s[c].smoothedFeedback * 0.29f + x[c][j]) * drive * 1.5f;
-            }
-
-            vecmath::tanhFour (argument, shaped);
-
-            for (int c = 0; c < channels; ++c)
-            {
-                const float y = shaped[c] * 0.6666667f / drive;
-                s[c].previousOutput = y;
+                feedback[c] = coefficient[c] * feedback[c] + (1.0f - coefficient[c]) * previous[c];
+                const float argument = (feedback[c] * 0.29f + x[c][j]) * drive * 1.5f;
+                const float y = vecmath::tanhOfFloat (argument) * 0.6666667f / drive;
+                previous[c] = y;
                 x[c][j] = mixMode<CharacterModes::smear> (b, x[c][j], y, k.level[j], k.t[j]);
             }
         }
+
+        for (int c = 0; c < C; ++c)
+        {
+            s[c].smoothedFeedback = feedback[c];
+            s[c].previousOutput = previous[c];
+        }
     }
 
-    void pushChunk (const CharacterBlock& b, const Chunk& k, PushChannel& p, float* x) noexcept
+    template <int C>
+    void pushChunk (const CharacterBlock& b, const Chunk& k, PushChannel* p, float* const* x) noexcept
     {
-        float shaperIn[chunkLength];
-        float biasArgument[chunkLength];
-        double argument[chunkLength];
-        double log1pTerm[chunkLength];
+        float shaperIn[2][chunkLength];
+        float biasArgument[2 * chunkLength];
+        double argument[2 * chunkLength];
+        double log1pTerm[2 * chunkLength];
+        float envelope[2];
+        Biquad highPass[2];
+        AdaaTanh shaper[2];
+
+        for (int c = 0; c < C; ++c)
+        {
+            envelope[c] = p[c].envelope;
+            highPass[c] = p[c].dcHighPass;
+            shaper[c] = p[c].shaper;
+        }
 
         for (int j = 0; j < k.n; ++j)
         {
             const float drive = glide<CharacterModes::push> (b.prevDrive, b.drive, k.t[j]);
-            const float level = std::abs (x[j]);
-            const float r = level > p.envelope ? p.attack : p.release;
-            p.envelope = level + (p.envelope - level) * r;
 
-            // The envelope bias makes the curve asymmetric; the high-pass takes out the DC it adds.
-            const float bias = p.envelope * 0.5f;
-            shaperIn[j] = (x[j] + bias) * drive;
-            argument[j] = 1.5 * (double) shaperIn[j];
-            biasArgument[j] = drive * bias * 1.5f;
+            for (int c = 0; c < C; ++c)
+            {
+                const float level = std::abs (x[c][j]);
+                const float r = level > envelope[c] ? p[c].attack : p[c].release;
+                envelope[c] = level + (envelope[c] - level) * r;
+
+                // The envelope bias makes the curve asymmetric; the high-pass takes out the DC it adds.
+                const float bias = envelope[c] * 0.5f;
+                shaperIn[c][j] = (x[c][j] + bias) * drive;
+                argument[c * chunkLength + j] = 1.5 * (double) shaperIn[c][j];
+                biasArgument[c * chunkLength + j] = drive * bias * 1.5f;
+            }
         }
 
-        vecmath::log1pExpMinusTwoAbs (argument, log1pTerm, k.n);
-        vecmath::tanh (biasArgument, biasArgument, k.n);
+        for (int c = 0; c < C; ++c)
+        {
+            vecmath::log1pExpMinusTwoAbs (argument + c * chunkLength, log1pTerm + c * chunkLength, k.n);
+            vecmath::tanh (biasArgument + c * chunkLength, biasArgument + c * chunkLength, k.n);
+        }
 
         for (int j = 0; j < k.n; ++j)
         {
             const float drive = glide<CharacterModes::push> (b.prevDrive, b.drive, k.t[j]);
-            const float h = (p.shaper.process (shaperIn[j], log1pTerm[j]) - biasArgument[j] * 0.6666667f) / drive - x[j];
-            const float y = x[j] + (float) p.dcHighPass.process ((double) h);
-            x[j] = mixMode<CharacterModes::push> (b, x[j], y, k.level[j], k.t[j]);
+
+            for (int c = 0; c < C; ++c)
+            {
+                const float shaped = shaper[c].process (shaperIn[c][j], log1pTerm[c * chunkLength + j]);
+                const float h = (shaped - biasArgument[c * chunkLength + j] * 0.6666667f) / drive - x[c][j];
+                const float y = x[c][j] + (float) highPass[c].process ((double) h);
+                x[c][j] = mixMode<CharacterModes::push> (b, x[c][j], y, k.level[j], k.t[j]);
+            }
         }
+
+        for (int c = 0; c < C; ++c)
+        {
+            p[c].envelope = envelope[c];
+            p[c].dcHighPass = highPass[c];
+            p[c].shaper = shaper[c];
+        }
+    }
+
+    template <int C>
+    void dcChunk (const Chunk& k, DcBlocker& dc, float* const* x) noexcept
+    {
+        DcBlocker local = dc;
+
+        for (int j = 0; j < k.n; ++j)
+            for (int c = 0; c < C; ++c)
+                x[c][j] = local.process (c, x[c][j]);
+
+        dc = local;
+    }
+
+    struct CharacterStates
+    {
+        GlueChannel* glue;
+        SmearChannel* smear;
+        PushChannel* push;
+        DcBlocker& dc;
+    };
+
+    template <int C>
+    void runChunk (const CharacterBlock& b, const Chunk& k, const bool (&runs)[CharacterModes::count],
+                   CharacterStates s, float* const* x) noexcept
+    {
+        if (runs[CharacterModes::glue])
+            glueChunk<C> (b, k, s.glue, x);
+
+        if (runs[CharacterModes::smear])
+            smearChunk<C> (b, k, s.smear, x);
+
+        if (runs[CharacterModes::push])
+            pushChunk<C> (b, k, s.push, x);
+
+        dcChunk<C> (k, s.dc, x);
     }
 }
 
@@ -223,22 +318,12 @@ void RuzaRezeProcessor::processCharacter (juce::AudioBuffer<float>& buffer)
         }
 
         float* const xc[2] { x[0] + chunk.start, channels > 1 ? x[1] + chunk.start : nullptr };
+        const CharacterStates states { glueChannels, smearChannels, pushChannels, characterDcBlocker };
 
-        if (runs[CharacterModes::glue])
-            for (int c = 0; c < channels; ++c)
-                glueChunk (b, chunk, glueChannels[c], xc[c]);
-
-        if (runs[CharacterModes::smear])
-            smearChunk (b, chunk, smearChannels, xc, channels);
-
-        for (int c = 0; c < channels; ++c)
-        {
-            if (runs[CharacterModes::push])
-                pushChunk (b, chunk, pushChannels[c], xc[c]);
-
-            for (int j = 0; j < chunk.n; ++j)
-                xc[c][j] = characterDcBlocker.process (c, xc[c][j]);
-        }
+        if (channels == 2)
+            runChunk<2> (b, chunk, runs, states, xc);
+        else if (channels == 1)
+            runChunk<1> (b, chunk, runs, states, xc);
     }
 
     characterOnLevel = level;

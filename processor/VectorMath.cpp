@@ -20,12 +20,6 @@ namespace
             out[i] = f (in[i]);
     }
 
-    void tanhFourScalar (const float* in, float* out) noexcept
-    {
-        for (int i = 0; i < 4; ++i)
-            out[i] = std::tanh (in[i]);
-    }
-
     void eightPhaseSumsScalar (const float* taps, const float* ring, int newest, int length, float* sums) noexcept
     {
         float acc[8] {};
@@ -60,17 +54,16 @@ namespace
         void (*expFloat) (const float*, float*, int) noexcept;
         void (*logFloat) (const float*, float*, int) noexcept;
         void (*log10Float) (const float*, float*, int) noexcept;
-        void (*tanhFour) (const float*, float*) noexcept;
         void (*eightPhaseSums) (const float*, const float*, int, int, float*) noexcept;
     };
 
     constexpr Table scalarTable { "scalar", log1pExpMinusTwoAbsScalar, mapScalar<double, tanhD>,
                                   mapScalar<float, tanhF>, mapScalar<float, expF>, mapScalar<float, logF>,
-                                  mapScalar<float, log10F>, tanhFourScalar, eightPhaseSumsScalar };
+                                  mapScalar<float, log10F>, eightPhaseSumsScalar };
 
 #define CORVANE_VECMATH_TABLE(ns) \
     Table { #ns, vecmath::ns::log1pExpMinusTwoAbs, vecmath::ns::tanhDouble, vecmath::ns::tanhFloat, \
-            vecmath::ns::expFloat, vecmath::ns::logFloat, vecmath::ns::log10Float, vecmath::ns::tanhFour, \
+            vecmath::ns::expFloat, vecmath::ns::logFloat, vecmath::ns::log10Float, \
             vecmath::ns::eightPhaseSums }
 
     // The widest the processor runs; CORVANE_VECTOR_MATH=avx2 or =scalar asks
@@ -102,8 +95,6 @@ namespace vecmath
     void exp (const float* in, float* out, int n) noexcept { table.expFloat (in, out, n); }
     void log (const float* in, float* out, int n) noexcept { table.logFloat (in, out, n); }
     void log10 (const float* in, float* out, int n) noexcept { table.log10Float (in, out, n); }
-    void tanhFour (const float* in, float* out) noexcept { table.tanhFour (in, out); }
-
     void eightPhaseSums (const float* taps, const float* ring, int newest, int length, float* sums) noexcept
     {
         table.eightPhaseSums (taps, ring, newest, length, sums);

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
 // Transcendental functions over arrays, several samples per instruction where
 // the processor has the vector units for it (chosen once, at load time). Every
 // value is within one ulp of the correctly rounded result, like the C
@@ -17,9 +21,6 @@ namespace vecmath
     void log (const float* in, float* out, int n) noexcept;
     void log10 (const float* in, float* out, int n) noexcept;
 
-    // Four values at once (the rest of a vector may be padding).
-    void tanhFour (const float* in, float* out) noexcept;
-
     // sums[p] = sum over i = 0..length-1, in that order, of taps[8 i + p] x
     // ring[(newest - i) mod length]: eight dot products against one circular
     // history, each a separate multiply and add as in plain C++.
@@ -27,4 +28,37 @@ namespace vecmath
 
     // "avx512", "avx2" or "scalar": what the functions above run on here.
     const char* instructionSet() noexcept;
+
+    // tanh of a float for a loop that feeds its own output back and so cannot
+    // batch: short and branch-free enough to inline, so that two channels'
+    // chains overlap. Worked in double precision as (e - 1) / (e + 1) with
+    // e = exp (2 |x|) = 2^k exp (r), |r| <= ln 2 / 2; exp (r) - 1 comes from
+    // its Taylor series to r^9 (relative error below 3e-11), so the float
+    // result is within one ulp, and nearly always the correctly rounded one.
+    inline float tanhOfFloat (float x) noexcept
+    {
+        const double a = std::abs ((double) x);
+
+        // Beyond 20 the float is 1; a NaN stays a NaN.
+        if (! (a < 20.0))
+            return (float) (a > 0.0 ? std::copysign (1.0, (double) x) : a);
+
+        const double y = 2.0 * a;
+        const double k = (double) (int) (y * 1.4426950408889634 + 0.5);
+        const double r = (y - k * 0.6931471803691238) - k * 1.9082149292705877e-10;
+
+        // exp (r) - 1 = r (1 + r / 2 + ... + r^8 / 9!), the polynomial in Estrin's scheme.
+        const double r2 = r * r;
+        const double r4 = r2 * r2;
+        const double q = ((1.0 + r * (1.0 / 2.0)) + r2 * (1.0 / 6.0 + r * (1.0 / 24.0)))
+                         + r4 * ((1.0 / 120.0 + r * (1.0 / 720.0)) + r2 * (1.0 / 5040.0 + r * (1.0 / 40320.0)))
+                         + (r4 * r4) * (1.0 / 362880.0);
+
+        const std::uint64_t bits = (std::uint64_t) ((std::int64_t) k + 1023) << 52;
+        double scale;
+        std::memcpy (&scale, &bits, sizeof scale);
+        const double expMinusOne = scale * (r * q) + (scale - 1.0);
+        const double t = expMinusOne / (expMinusOne + 2.0);
+        return (float) std::copysign (t, (double) x);
+    }
 }

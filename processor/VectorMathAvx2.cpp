@@ -39,10 +39,6 @@ namespace vecmath::avx2
         CORVANE_VECMATH_LOOP (float, 8, __m256, _mm256_loadu_ps, _mm256_storeu_ps, Sleef_log10f8_u10avx2 (x))
     }
 
-    void tanhFour (const float* in, float* out) noexcept
-    {
-        _mm_storeu_ps (out, Sleef_tanhf4_u10avx2128 (_mm_loadu_ps (in)));
-    }
 
     void eightPhaseSums (const float* taps, const float* ring, int newest, int length, float* sums) noexcept
     {

@@ -38,9 +38,7 @@ namespace vecmath::avx512
         CORVANE_VECMATH_LOOP (float, 16, __m512, _mm512_loadu_ps, _mm512_storeu_ps, Sleef_log10f16_u10avx512f (x))
     }
 
-    // Four or eight lanes: the AVX2 kernels serve.
-    void tanhFour (const float* in, float* out) noexcept { avx2::tanhFour (in, out); }
-
+    // Eight lanes: the AVX2 kernel serves.
     void eightPhaseSums (const float* taps, const float* ring, int newest, int length, float* sums) noexcept
     {
         avx2::eightPhaseSums (taps, ring, newest, length, sums);

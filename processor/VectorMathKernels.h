@@ -12,7 +12,6 @@
         void expFloat (const float* in, float* out, int n) noexcept;                         \
         void logFloat (const float* in, float* out, int n) noexcept;                         \
         void log10Float (const float* in, float* out, int n) noexcept;                       \
-        void tanhFour (const float* in, float* out) noexcept;                                \
         void eightPhaseSums (const float* taps, const float* ring, int newest, int length,   \
                              float* sums) noexcept;                                          \
     }
