@@ -2,6 +2,7 @@
 
 #include "editor/RuzaRezeEditor.h"
 #include "rack_ui/RackFonts.h"
+#include "rack_ui/SpriteDrawing.h"
 #include "tests/EditorTestAccess.h"
 #include "tests/KitTestAccess.h"
 #include "tests/PanelTestAccess.h"
@@ -1226,6 +1227,110 @@ TEST_F (EditorTest, AboutPageOpensAndCloses)
     A::mixKnob (e).setValue (50.0, juce::sendNotificationSync);
     EXPECT_NEAR (rawValue (processor.apvts, ParamIds::mix), 50.0f, 1.0e-4);
     EXPECT_EQ (A::overlayMode (e), OverlayMode::about);
+}
+
+namespace
+{
+    int differingPixels (const juce::Image& a, const juce::Image& b)
+    {
+        int n = 0;
+        juce::Rectangle<int> where;
+
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    where = n++ == 0 ? juce::Rectangle<int> (x, y, 1, 1) : where.getUnion ({ x, y, 1, 1 });
+
+        if (n > 0)
+            std::cout << n << " pixels differ within " << where.toString() << std::endl;
+
+        return n;
+    }
+}
+
+// The header and output-column texts of the background, and the about page,
+// say exactly what the design gives, in its fonts, colours and places: the
+// window matches a drawing made here from the design's own tables.
+TEST_F (EditorTest, HeaderAndAboutPageShowTheirTexts)
+{
+    auto& e = open();
+    const auto closed = render (e);
+    const auto& assets = A::assets (e);
+
+    juce::Image header (juce::Image::ARGB, 1280, 760, true, juce::NativeImageType());
+    {
+        juce::Graphics g (header);
+        g.fillAll (juce::Colour (0xff0c0c0c));
+        assets.drawAsset (g, kit::resolveSprite (assets, "frame.cheeks"), { 0.0f, 0.0f }, 1.0f);
+        assets.drawAsset (g, kit::resolveSprite (assets, "output.faceplate"), { 1058.0f, 68.0f }, 1.0f);
+        assets.drawAsset (g, kit::resolveSprite (assets, "fyx.strip"), { 68.0f, 697.0f }, 1.0f);
+
+        const struct { const char* text; juce::uint32 colour; float h, scale, kerning; juce::Rectangle<float> box; } texts[] {
+            { "FYXALUME", 0xffffc800, 9.5f, 1.0f, 0.55f, { 74, 16, 290, 11 } },
+            { "CORVANE", 0xffece9e1, 29.0f, 1.18f, 0.03f, { 74, 27, 290, 30 } },
+            { "OUTPUT", 0xffffc800, 12.5f, 1.2f, 0.16f, { 1070, 80, 130, 16 } },
+        };
+
+        for (const auto& t : texts)
+        {
+            g.setColour (juce::Colour (t.colour));
+            g.setFont (makeRackFont (t.h, t.scale, t.kerning));
+            g.drawText (t.text, t.box, juce::Justification::centredLeft, false);
+        }
+    }
+
+    ASSERT_TRUE (A::background (e).isValid());
+    EXPECT_EQ (differingPixels (A::background (e), header), 0);
+
+    A::aboutButton (e).onClick();
+    const auto page = render (e);
+
+    auto expected = closed.createCopy();
+    {
+        juce::Graphics g (expected);
+        g.fillAll (juce::Colours::black.withAlpha (0.92f));
+        const auto text = [&] (const juce::String& s, juce::uint32 colour, juce::Font font, juce::Rectangle<int> box,
+                               juce::Justification j, int lines) {
+            g.setColour (juce::Colour (colour));
+            g.setFont (font);
+            g.drawFittedText (s, box, j, lines);
+        };
+
+        const auto bold = [] (float h) { return juce::Font (h, juce::Font::bold); };
+        const auto plain = [] (float h) { return juce::Font (h); };
+        text ("Corvane", 0xffffc800, bold (32), { 0, 15, 1280, 60 }, juce::Justification::centred, 1);
+        text ("v1.0.1  (17a2b0e)", 0xffb4b4b4, plain (14), { 0, 60, 1280, 20 }, juce::Justification::centred, 1);
+        text ("A multi-stage compression plugin with saturation, stereo width, and character modes.", 0xfff5f5f5,
+              plain (13), { 80, 84, 1120, 22 }, juce::Justification::centred, 1);
+        text ("The \"Fyx!\" Modes", 0xffffc800, bold (16), { 0, 118, 1280, 24 }, juce::Justification::centred, 1);
+
+        const char* titles[] { "A: \"Glue\" - Magnetic Tape Physics", "B: \"Smear\" - Analog Hysteresis",
+                               "C: \"Push\" - Dynamic Tube Warmth" };
+        const char* descriptions[] {
+            "Wraps distortion in a pre/de-emphasis EQ sandwich with a 50Hz head bump. High frequencies hit the "
+            "saturation ceiling early and get smoothly shaved off, acting as a natural musical de-esser while adding "
+            "massive low-end weight.\n\nBest for: Master bus, drum groups, acoustic guitars, harsh/thin vocals.",
+            "Creates a microscopic high-speed feedback loop. A fraction of distorted audio is darkened with a "
+            "low-pass filter and fed back into the waveshaper input, smearing upper harmonic phase to remove brittle "
+            "digital edge.\n\nBest for: Bass guitars, 808s, synth pads, anything too sterile.",
+            "Uses an envelope follower to track volume in real-time. Loud transients dynamically force asymmetrical "
+            "distortion (even harmonics), then relax back as sound decays. Adds incredible punch and life without "
+            "fuzzing.\n\nBest for: Snare drums, slap bass, percussion, transient-heavy loops.",
+        };
+        const int columnX[] { 68, 454, 840 }, columnW[] { 370, 370, 372 };
+
+        for (int i = 0; i < 3; ++i)
+        {
+            text (titles[i], 0xff32ff64, bold (13), { columnX[i], 146, columnW[i], 20 },
+                  juce::Justification::centredLeft, 1);
+            text (descriptions[i], 0xffc8c8c8, plain (11), { columnX[i], 166, columnW[i], 200 },
+                  juce::Justification::topLeft, 20);
+        }
+
+        text ("Click anywhere to close", juce::Colours::white.withAlpha (0.3f).getARGB(), plain (10), { 0, 730, 1280, 30 }, juce::Justification::centred, 1);
+    }
+
+    EXPECT_EQ (differingPixels (page, expected), 0);
 }
 
 TEST_F (EditorTest, RendersTheWholeWindow)
