@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cmath>
+
 // Filter primitives shared by several stages.
 
 // Second-order section in double precision, transposed direct form II.
@@ -25,6 +27,14 @@ struct Biquad
     }
 
     void clearState() noexcept { s1 = s2 = 0.0; }
+
+    // A sample that overflowed would otherwise stay in the feedback for good;
+    // checked once per block.
+    void clearStateIfNonFinite() noexcept
+    {
+        if (! (std::isfinite (s1) && std::isfinite (s2)))
+            clearState();
+    }
 };
 
 // Coefficient set in single precision; the user keeps the state (direct form I).
@@ -46,6 +56,12 @@ struct DirectFormIState
         y2 = y1;
         y1 = out;
         return out;
+    }
+
+    void clearIfNonFinite() noexcept
+    {
+        if (! (std::isfinite (x1) && std::isfinite (x2) && std::isfinite (y1) && std::isfinite (y2)))
+            *this = {};
     }
 };
 
@@ -88,4 +104,11 @@ struct DcBlocker
     }
 
     void clearMemories() noexcept { x1[0] = x1[1] = y1[0] = y1[1] = 0.0f; }
+
+    void clearMemoriesIfNonFinite() noexcept
+    {
+        for (int c = 0; c < 2; ++c)
+            if (! (std::isfinite (x1[c]) && std::isfinite (y1[c])))
+                x1[c] = y1[c] = 0.0f;
+    }
 };

@@ -5,16 +5,17 @@
 
 namespace
 {
+    void replaceNonFiniteSamples (float* x, int numSamples) noexcept
+    {
+        for (int i = 0; i < numSamples; ++i)
+            if (! std::isfinite (x[i]))
+                x[i] = 0.0f;
+    }
+
     void replaceNonFiniteSamples (juce::AudioBuffer<float>& buffer) noexcept
     {
         for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-        {
-            auto* x = buffer.getWritePointer (ch);
-
-            for (int i = 0; i < buffer.getNumSamples(); ++i)
-                if (! std::isfinite (x[i]))
-                    x[i] = 0.0f;
-        }
+            replaceNonFiniteSamples (buffer.getWritePointer (ch), buffer.getNumSamples());
     }
 
     void mixDryIntoWet (float* const* wet, const juce::AudioBuffer<float>& dry, int numChannels, int numSamples,
@@ -137,13 +138,19 @@ void RuzaRezeProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     for (int k = 0; k < ModuleIds::count; ++k)
         dragFades[k].fadingOut = (dragged == k);
 
+    // Read after the flag and before the restored index: a block that sees a
+    // restore's new routing sees its flag or the index it brings.
     targetRoutingIndex = routingIndexFromRaw (param (Param::routingState));
+    const int restored = restoredRoutingIndex.load();
 
-    if (immediate)
+    if (immediate || (targetRoutingIndex == restored && targetRoutingIndex != activeRoutingIndex))
     {
         activeRoutingIndex = targetRoutingIndex;
         routingRampPosition = routingRampLength;
     }
+
+    if (immediate)
+        forgetRestoredRouting (restored);
 
     const bool pending = activeRoutingIndex != targetRoutingIndex || routingRampPosition != routingRampLength;
 
@@ -188,6 +195,13 @@ void RuzaRezeProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     mainOversampler.processSamplesDown (mainBlock);
 
     float* output[2] { mainBus.getWritePointer (0), numChannels > 1 ? mainBus.getWritePointer (1) : nullptr };
+
+    // A finite sample can still overflow inside the chain (a huge input with
+    // the gains up); the stages recover at the end of their call, and what
+    // overflowed in this block goes out as silence, not into a host's mix.
+    for (int c = 0; c < numChannels; ++c)
+        replaceNonFiniteSamples (output[c], N);
+
     const float reductionDb = limiter.process (output, numChannels, N, param (Param::limitOn), param (Param::limitCeil));
     limiterGainReductionDb.exchange (reductionDb);
 }

@@ -328,6 +328,16 @@ void RuzaRezeProcessor::processCharacter (juce::AudioBuffer<float>& buffer)
 
     characterOnLevel = level;
 
+    // An overflow inside the block must not stay in the feedback paths.
+    for (int c = 0; c < channels; ++c)
+    {
+        glueChannels[c].resetIfNonFinite();
+        smearChannels[c].resetIfNonFinite();
+        pushChannels[c].resetIfNonFinite();
+    }
+
+    characterDcBlocker.clearMemoriesIfNonFinite();
+
     for (int k = 0; k < CharacterModes::count; ++k)
     {
         characterPrevDrive[k] = b.drive[k];

@@ -41,6 +41,12 @@ struct AdaaTanh
         previousIntegral = integral;
         return out;
     }
+
+    void resetIfNonFinite() noexcept
+    {
+        if (! (std::isfinite (previousInput) && std::isfinite (previousIntegral)))
+            *this = {};
+    }
 };
 
 struct GlueChannel
@@ -49,6 +55,14 @@ struct GlueChannel
     DirectFormIState preShelfState, postShelfState;
     WideDirectFormIState lowPeakState;
     AdaaTanh shaper;
+
+    void resetIfNonFinite() noexcept
+    {
+        preShelfState.clearIfNonFinite();
+        postShelfState.clearIfNonFinite();
+        lowPeakState.clearIfNonFinite();
+        shaper.resetIfNonFinite();
+    }
 };
 
 struct SmearChannel
@@ -56,6 +70,12 @@ struct SmearChannel
     float previousOutput = 0.0f;
     float smoothedFeedback = 0.0f;
     float coefficient = 0.0f;
+
+    void resetIfNonFinite() noexcept
+    {
+        if (! (std::isfinite (previousOutput) && std::isfinite (smoothedFeedback)))
+            previousOutput = smoothedFeedback = 0.0f;
+    }
 };
 
 struct PushChannel
@@ -65,6 +85,15 @@ struct PushChannel
     float release = 0.0f;
     Biquad dcHighPass;
     AdaaTanh shaper;
+
+    void resetIfNonFinite() noexcept
+    {
+        if (! std::isfinite (envelope))
+            envelope = 0.0f;
+
+        dcHighPass.clearStateIfNonFinite();
+        shaper.resetIfNonFinite();
+    }
 };
 
 namespace CharacterModes

@@ -17,7 +17,7 @@
 //   DetectorResult linked/mid/side (float level)
 //   float compressLinked (float x, float gain)   linked mode, before the wet share
 //   void holdMid(), holdSide()          the half a one-sided mode leaves alone
-//   void finishBlock()
+//   void finishBlock()                  end of call: states that overflowed start afresh
 // The sample loop is instantiated per stereo mode, channel count and listen
 // state, so none of them costs a branch per sample.
 namespace compressor
@@ -106,6 +106,10 @@ namespace compressor
                 blockMin = dispatch<false> (numChannels, mode, x, source, n, stage);
 
             stage.finishBlock();
+
+            for (auto& f : filters)
+                f.clearStateIfNonFinite();
+
             published.exchange (std::isfinite (blockMin) ? blockMin : 0.0f);
         }
 

@@ -166,5 +166,6 @@ bool RuzaRezeProcessor::isPresetModified() const
 
     // Rounded but not clamped, and compared as floats: a raw value out of range
     // (or not a number) counts as a change rather than a match.
-    return std::nearbyint (param (Param::routingState)) != (float) encodeRoutingOrder (preset.order);
+    const float routing = rawValuePointers[(size_t) Param::routingState]->load (std::memory_order_relaxed);
+    return std::nearbyint (routing) != (float) encodeRoutingOrder (preset.order);
 }

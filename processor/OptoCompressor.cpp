@@ -29,7 +29,11 @@ namespace
 
         void holdMid() noexcept {}
         void holdSide() noexcept {}
-        void finishBlock() noexcept {}
+        void finishBlock() noexcept
+        {
+            for (auto& d : detectors)
+                d.resetFollowersIfNonFinite();
+        }
     };
 }
 

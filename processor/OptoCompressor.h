@@ -20,6 +20,18 @@ struct OptoDetector
     float slowDb = 0.0f;
     float memory = 0.0f;
     float reductionDb = 0.0f;
+
+    // The followers (and the release that the memory keys) start afresh once
+    // an overflow got in; the rate and coefficients stay.
+    void resetFollowersIfNonFinite() noexcept
+    {
+        if (std::isfinite (peak) && std::isfinite (fastDb) && std::isfinite (slowDb) && std::isfinite (memory)
+            && std::isfinite (reductionDb))
+            return;
+
+        slowReleaseKey = -1.0f;
+        peak = fastDb = slowDb = memory = reductionDb = 0.0f;
+    }
 };
 
 // "Peak Reduction" 0..100 lowers the threshold from 0 dB to -40 dB.

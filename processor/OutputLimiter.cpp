@@ -280,5 +280,10 @@ float OutputLimiter::process (float* const* x, int numChannels, int numSamples, 
     }
 
     const float blockMin = runBlock<true> (x, numUsed, numSamples, threshold);
+
+    // The chain hands over finite samples only; this keeps the gain sound whatever comes.
+    if (! (std::isfinite (smoothedGain) && std::isfinite (runningSum)))
+        resetGainState();
+
     return decibelsFromGain (std::max (blockMin, 0.0001f));
 }

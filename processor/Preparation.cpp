@@ -79,7 +79,11 @@ void RuzaRezeProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     dryBuffer.clear();
     routingRampGains.resize ((size_t) std::max (1, 4 * samplesPerBlock), 1.0f);
 
-    applyRoutingImmediately.exchange (false);
+    const int restored = restoredRoutingIndex.load();
+
+    if (applyRoutingImmediately.exchange (false))
+        forgetRestoredRouting (restored);
+
     targetRoutingIndex = activeRoutingIndex = routingIndexFromRaw (param (Param::routingState));
     routingRampPosition = routingRampLength;
 

@@ -121,7 +121,8 @@ void RuzaRezeProcessor::cacheParameterPointers()
                                                [&id] (const char* e) { return id == e; });
 
             if (! excluded)
-                signatureValues.push_back (apvts.getRawParameterValue (id));
+                signatureValues.push_back ({ apvts.getRawParameterValue (id),
+                                             ranged->convertFrom0to1 (ranged->getDefaultValue()) });
         }
     }
 }
@@ -131,9 +132,9 @@ double RuzaRezeProcessor::computeParameterSignature() const noexcept
     double sum = 0.0;
     double weight = 1.0;
 
-    for (auto* value : signatureValues)
+    for (const auto& v : signatureValues)
     {
-        sum += (double) value->load (std::memory_order_relaxed) * weight;
+        sum += (double) orDefault (v.value->load (std::memory_order_relaxed), v.defaultValue) * weight;
         weight *= 1.6180339887;
 
         if (weight > 1000000.0)

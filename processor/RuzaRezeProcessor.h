@@ -122,6 +122,8 @@ private:
     static BusesProperties makeBuses();
 
     void cacheParameterPointers();
+    int restoredRoutingIndexOf (const juce::XmlElement& state) const;
+    void forgetRestoredRouting (int seen) noexcept { restoredRoutingIndex.compare_exchange_strong (seen, -1); }
     void runStagesInOrder (juce::AudioBuffer<float>& buffer, const RoutingOrder& order);
     void runRoutingCrossfade (juce::AudioBuffer<float>& workingBuffer, float* const* working, int numChannels, int M);
     void applyAlignmentDelay (float* const* working, int numChannels, int M) noexcept;
@@ -138,9 +140,10 @@ private:
     // float parameter; read as its default it cannot poison the filters.
     float param (Param p) const noexcept
     {
-        const float v = rawValuePointers[(size_t) p]->load (std::memory_order_relaxed);
-        return v == v ? v : cachedDefaults[(size_t) p];
+        return orDefault (rawValuePointers[(size_t) p]->load (std::memory_order_relaxed), cachedDefaults[(size_t) p]);
     }
+
+    static float orDefault (float v, float defaultValue) noexcept { return v == v ? v : defaultValue; }
 
     bool isOn (Param p) const noexcept { return param (p) > 0.5f; }
 
@@ -174,6 +177,10 @@ private:
     int targetRoutingIndex = 0;
     std::vector<float> routingRampGains;
     std::atomic<bool> applyRoutingImmediately { false };
+    // The routing index a restore is bringing, -1 for none: a block that runs
+    // while the restore replaces the parameters (before the flag is set) takes
+    // that change at once too, instead of starting a dip the flag would cut.
+    std::atomic<int> restoredRoutingIndex { -1 };
 
     GlueChannel glueChannels[2];
     SmearChannel smearChannels[2];
@@ -186,7 +193,15 @@ private:
     OutputLimiter limiter;
     VolumeMatchState volumeMatch;
 
-    std::vector<std::atomic<float>*> signatureValues;
+    // A sound-shaping parameter's raw value and its default, which stands in
+    // for a NaN as in param().
+    struct SignatureValue
+    {
+        std::atomic<float>* value;
+        float defaultValue;
+    };
+
+    std::vector<SignatureValue> signatureValues;
 
     std::unique_ptr<juce::dsp::Oversampling<float>> mainOversampler2x;
     std::unique_ptr<juce::dsp::Oversampling<float>> mainOversampler4x;

@@ -149,6 +149,11 @@ void RuzaRezeProcessor::processSaturation (juce::AudioBuffer<float>& buffer)
             runSaturation<true> (buffer, run, k, norm, idx);
         else
             runSaturation<false> (buffer, run, k, norm, idx);
+
+        for (auto& shaper : satShapers)
+            shaper.resetIfNonFinite();
+
+        satDcBlocker.clearMemoriesIfNonFinite();
     }
 
     ScopeRingWriter::publish (waveformRing, idx);

@@ -10,6 +10,13 @@ struct SatShaperState
     double previousIntegral = 0.0;
     float lastDrive = -1.0f;      // -1: no re-base yet
     bool lastCharacter = false;
+
+    // Back to the start (and a fresh re-base) once an overflow got in.
+    void resetIfNonFinite() noexcept
+    {
+        if (! (std::isfinite (previousInput) && std::isfinite (previousArgument) && std::isfinite (previousIntegral)))
+            *this = {};
+    }
 };
 
 // Antiderivative of the shaping curve: log cosh x for the plain tanh (second

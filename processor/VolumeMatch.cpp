@@ -58,6 +58,10 @@ void processVolumeMatchOutput (VolumeMatchState& s, float* const* channels, int 
             s.matchGain += (target - s.matchGain) * (1.0f - b);
             s.windowRemaining -= m;
         }
+
+        // An overflow in the measured signal starts the match afresh.
+        if (! (std::isfinite (s.inputLevel) && std::isfinite (s.outputLevel) && std::isfinite (s.matchGain)))
+            s.restart();
     }
 
     const float c = std::exp (-m / (block.oversampledRate * V::fadeSeconds));

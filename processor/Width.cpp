@@ -116,6 +116,8 @@ void processWidthCore (juce::AudioBuffer<float>& buffer, WidthState& state, juce
             runWidth<false, false> (left, right, n, state, bypassRamp, fade, ring, idx);
     }
 
+    state.sideFilterA.clearStateIfNonFinite();
+    state.sideFilterB.clearStateIfNonFinite();
     ScopeRingWriter::publish (ring, idx);
 }
 

@@ -513,6 +513,68 @@ TEST (RoutingCrossfade, NoDipAfterPreparationOrStateLoad)
         EXPECT_FALSE (access.applyRoutingImmediately());
         EXPECT_LT (nullDepthDb (out[0], in[0], proc.getLatencySamples(), 100), -60.0);
     }
+
+    // And a block that the audio thread runs while the restore is still
+    // replacing the parameters: here, from inside the routing's own change.
+    {
+        RuzaRezeProcessor source;
+        testhelpers::setParameter (source.apvts, "ROUTING_STATE", 101.0f);
+        const auto state = testhelpers::saveState (source);
+
+        RuzaRezeProcessor proc;
+        proc.prepareToPlay (rate, block);
+        Channels out (2, Signal ((size_t) length, 0.0f));
+        juce::AudioBuffer<float> buffer (2, block);
+        juce::MidiBuffer midi;
+        int position = 0;
+
+        const auto runBlock = [&] {
+            for (int c = 0; c < 2; ++c)
+                buffer.copyFrom (c, 0, in[(size_t) c].data() + position, block);
+
+            proc.processBlock (buffer, midi);
+
+            for (int c = 0; c < 2; ++c)
+                std::copy (buffer.getReadPointer (c), buffer.getReadPointer (c) + block, out[(size_t) c].begin() + position);
+
+            position += block;
+        };
+
+        struct DuringTheRestore : juce::AudioProcessorValueTreeState::Listener
+        {
+            std::function<void()> run;
+            int calls = 0;
+            void parameterChanged (const juce::String&, float) override { ++calls; run(); }
+        } listener;
+
+        listener.run = runBlock;
+
+        while (position < 8 * block)
+            runBlock();
+
+        proc.apvts.addParameterListener ("ROUTING_STATE", &listener);
+        proc.setStateInformation (state.getData(), (int) state.getSize());
+        proc.apvts.removeParameterListener ("ROUTING_STATE", &listener);
+        EXPECT_EQ (listener.calls, 1);
+
+        while (position < length)
+            runBlock();
+
+        EXPECT_LT (nullDepthDb (out[0], in[0], proc.getLatencySamples(), 100), -60.0);
+
+        // The restored index is spent: going away and coming back crossfades.
+        testhelpers::setParameter (proc.apvts, "ROUTING_STATE", 13.0f);
+
+        for (position = 0; position < length;)
+            runBlock();
+
+        testhelpers::setParameter (proc.apvts, "ROUTING_STATE", 101.0f);
+        position = 0;
+        runBlock();
+        ProcessorTestAccess access (proc);
+        EXPECT_EQ (access.activeRoutingIndex(), 13);
+        EXPECT_LT (access.routingRampPosition(), access.routingRampLength());
+    }
 }
 
 TEST (DragFade, DraggedModuleFadesOutOverItsRampAndBack)
@@ -656,4 +718,81 @@ TEST (BlockProcessing, NaNParameterValuesFromTheHostActAsDefaults)
             ASSERT_TRUE (std::isfinite (actual[(size_t) ch][i])) << ch << ":" << i;
             ASSERT_EQ (actual[(size_t) ch][i], expected[(size_t) ch][i]) << ch << ":" << i;
         }
+}
+
+// A finite sample that overflows inside the chain (a huge input with the
+// gains up) may cost the block it lands in, but nothing non-finite leaves the
+// plug-in and every stage sounds as before 100 ms later.
+TEST (BlockProcessing, AnOverflowInsideTheChainLatchesNowhere)
+{
+    const double rate = 48000.0;
+    const int block = 256;
+    const int length = 48000;
+    const int tenth = 4800;
+
+    const std::vector<std::pair<const char*, float>> everyStageOn {
+        { "INPUT", 24.0f }, { "SAT_BYPASS", 0.0f }, { "DRIVE", 60.0f }, { "FET_BYPASS", 0.0f }, { "FET_INPUT", 6.0f },
+        { "OPTO_PEAK", 60.0f }, { "WIDTH", 40.0f }, { "PRE_WIDTH_HPF", 150.0f }, { "FINAL_WIDTH", -30.0f },
+        { "POST_WIDTH_HPF", 90.0f }, { "FYX_GLUE", 50.0f }, { "FYX_SMEAR", 60.0f }, { "FYX_PUSH", 70.0f },
+        { "MIX", 80.0f }, { "LIMIT_ON", 1.0f },
+    };
+    auto withVolumeMatch = everyStageOn;
+    withVolumeMatch.push_back ({ "VOL_MATCH", 1.0f });
+
+    const struct
+    {
+        const char* what;
+        std::vector<std::pair<const char*, float>> settings;
+        int spikeAt;
+    } cases[] {
+        { "every stage on", everyStageOn, 3 * tenth + 77 },
+        { "every stage on, volume match from the start", withVolumeMatch, 77 },
+        { "the opto alone, compressing hard", { { "INPUT", 24.0f }, { "OPTO_PEAK", 80.0f } }, 3 * tenth + 77 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const Channels clean { sine (220.0, rate, length, 0.05f), sine (330.0, rate, length, 0.05f) };
+        auto spiked = clean;
+        spiked[0][(size_t) c.spikeAt] = 3.0e38f;
+        spiked[1][(size_t) c.spikeAt] = -3.0e38f;
+
+        Channels outputs[2];
+        float optoReductionLater[2] {};
+
+        for (int run = 0; run < 2; ++run)
+        {
+            RuzaRezeProcessor proc;
+
+            for (const auto& [id, value] : c.settings)
+                testhelpers::setParameter (proc.apvts, id, value);
+
+            proc.prepareToPlay (rate, block);
+            bool read = false;
+            outputs[run] = process (proc, run == 0 ? clean : spiked, block, 2, [&] (int start) {
+                if (! read && start >= c.spikeAt + 2 * tenth)
+                {
+                    optoReductionLater[run] = proc.optoGainReductionDb.load();
+                    read = true;
+                }
+            });
+        }
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            for (int i = 0; i < length; ++i)
+                ASSERT_TRUE (std::isfinite (outputs[1][(size_t) ch][(size_t) i])) << ch << ":" << i;
+
+            const int from = c.spikeAt + tenth;
+            const double reference = rms (outputs[0][(size_t) ch].data() + from, tenth);
+            const double after = rms (outputs[1][(size_t) ch].data() + from, tenth);
+            EXPECT_GT (reference, 0.01) << ch;
+            EXPECT_NEAR (toDb (after / reference), 0.0, 0.25) << ch;
+        }
+
+        // A latched opto follower goes unheard in the level, not in its meter.
+        EXPECT_LT (optoReductionLater[0], -5.0f);
+        EXPECT_NEAR (optoReductionLater[1], optoReductionLater[0], 0.5f);
+    }
 }

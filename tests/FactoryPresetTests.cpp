@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "processor/RuzaRezeProcessor.h"
+#include "tests/ProcessorTestAccess.h"
 #include "tests/ExpectedParameters.h"
 #include "tests/TestHelpers.h"
 
@@ -240,6 +241,26 @@ TEST (FactoryPresets, RoutingChangeMarksModified)
         EXPECT_TRUE (proc.isPresetModified());
 
         setParameter (proc.apvts, ParamIds::routingState, (float) expectedPresets[(size_t) c.preset].routingIndex);
+        EXPECT_FALSE (proc.isPresetModified());
+    }
+}
+
+TEST (FactoryPresets, ARoutingValueThatIsNotThePresetsOrderMarksModified)
+{
+    // Values a host can leave in the raw routing value: none of them equals the order.
+    for (const float raw : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                             -std::numeric_limits<float>::infinity(), 13.6f, 12.4f, 133.0f })
+    {
+        SCOPED_TRACE (raw);
+        RuzaRezeProcessor proc;
+        ProcessorTestAccess access (proc);
+        proc.setCurrentPreset (0);
+        ASSERT_FALSE (proc.isPresetModified());
+
+        access.setRawValue (Param::routingState, raw);
+        EXPECT_TRUE (proc.isPresetModified());
+
+        access.setRawValue (Param::routingState, 13.2f);
         EXPECT_FALSE (proc.isPresetModified());
     }
 }

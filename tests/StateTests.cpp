@@ -127,13 +127,13 @@ TEST (State, DamagedBlocksAreIgnored)
         { "another root tag", makeStateBlock ("<?xml version=\"1.0\"?><Settings preset=\"2\"><PARAM id=\"DRIVE\" value=\"40\"/></Settings>") },
         { "text ends inside a character, length beyond the data", juce::MemoryBlock (endsInsideACharacter, sizeof (endsInsideACharacter)) },
         { "text cut after the first byte of a character", withText (drive40, "\xc3", {}) },
-        { "a byte that starts no character", withText ("<?xml version=\"1.0\"?><Parameters preset=\"2\" note=\"", "\xff",
-                                                       "\"><PARAM id=\"DRIVE\" value=\"40\"/></Parameters>") },
-        // Found by the fuzzer too: JUCE's reader loops for ever on this one.
+        // Found by the fuzzer too: JUCE's reader loops for ever on these.
         { "an instruction followed by text inside an element",
           makeStateBlock ("<?xml version=\"1.0\"?><Parameters preset=\"2\"><?x?>a<PARAM id=\"DRIVE\" value=\"40\"/></Parameters>") },
-        { "a character missing its last byte", withText ("<?xml version=\"1.0\"?><Parameters preset=\"2\" note=\"", "\xe2\x82",
-                                                         "\"><PARAM id=\"DRIVE\" value=\"40\"/></Parameters>") },
+        { "an instruction, a comment and another instruction before text",
+          makeStateBlock (paramsXml ("preset=\"2\"", "<PARAM id=\"DRIVE\" value=\"40\"/> <?x?> <!-- c --><?y?>\ntext")) },
+        { "text between an instruction and the closing tag",
+          makeStateBlock (paramsXml ("preset=\"2\"", "<PARAM id=\"DRIVE\" value=\"40\"/>a<?x?>b")) },
     };
 
     for (const auto& c : cases)
@@ -150,6 +150,46 @@ TEST (State, DamagedBlocksAreIgnored)
         EXPECT_EQ (proc.currentPresetIndex.load(), 5) << c.what;
         EXPECT_EQ (proc.dragModuleIndex.load(), 2) << c.what;
         EXPECT_FALSE (access.applyRoutingImmediately()) << c.what;
+    }
+}
+
+TEST (State, BlocksTheReaderTakesSafelyLoad)
+{
+    const auto withText = [] (const juce::String& before, const char* rawBytes, const juce::String& after) {
+        juce::MemoryOutputStream text;
+        text << before;
+        text.write (rawBytes, std::strlen (rawBytes));
+        text << after;
+        return makeStateBlock (text.getData(), text.getDataSize());
+    };
+    const juce::String root ("<Parameters preset=\"2\">");
+    const juce::String drive40 ("<PARAM id=\"DRIVE\" value=\"40\"/>");
+    const juce::String declaration ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+
+    const struct { const char* what; juce::MemoryBlock block; } cases[] {
+        { "white space before the declaration", makeStateBlock (" \r\n\t" + declaration + root + drive40 + "</Parameters>") },
+        { "no declaration", makeStateBlock (root + drive40 + "</Parameters>") },
+        { "a second instruction before the root", makeStateBlock (declaration + "<?editor mode=\"x\"?>\n" + root + drive40 + "</Parameters>") },
+        { "an instruction between elements", makeStateBlock (declaration + root + "<?x?> <!-- c --> " + drive40 + "<?y?></Parameters>") },
+        { "instructions and text after the root", makeStateBlock (declaration + root + drive40 + "</Parameters><?x?>") },
+        { "\"<?\" inside an attribute", makeStateBlock (declaration + "<Parameters preset=\"2\" note=\"&lt;?x?&gt;a\">" + drive40 + "</Parameters>") },
+        { "a byte that starts no character", withText (declaration + "<Parameters preset=\"2\" note=\"", "\xff", "\">" + drive40 + "</Parameters>") },
+        { "a character missing its last byte", withText (declaration + "<Parameters preset=\"2\" note=\"", "\xe2\x82", "\">" + drive40 + "</Parameters>") },
+        { "a lone continuation byte in text", withText (declaration + root + drive40 + "a", "\xbf", "b</Parameters>") },
+        { "a first byte before plain text", withText (declaration + root + "<!-- ", "\xf0", "x -->" + drive40 + "</Parameters>") },
+        // JUCE's decoder reads these as "<?" before text and would loop for ever on them.
+        { "an instruction spelt with overlong characters", withText (declaration + root + drive40, "\xc0\xbc\xc0\xbfx?>a", "</Parameters>") },
+        { "stray bytes that read as an instruction", withText (declaration + root + drive40, "\xbc\xbfx?>a", "</Parameters>") },
+    };
+
+    for (const auto& c : cases)
+    {
+        RuzaRezeProcessor proc;
+        setParameter (proc.apvts, "DRIVE", 10.0f);
+        proc.setStateInformation (c.block.getData(), (int) c.block.getSize());
+
+        EXPECT_FLOAT_EQ (rawValue (proc.apvts, "DRIVE"), 40.0f) << c.what;
+        EXPECT_EQ (proc.currentPresetIndex.load(), 2) << c.what;
     }
 }
 

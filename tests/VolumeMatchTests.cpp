@@ -249,3 +249,42 @@ TEST (VolumeMatch, InTheChainKnobsReopenTheWindowButOutputDoesNot)
     EXPECT_NEAR (vm.matchGain, 1.0f, 0.01f);
     EXPECT_EQ (vm.fade, 1.0f);
 }
+
+// A host's NaN in a sound-shaping parameter reads as its default in the chain,
+// and so it does in the signature: the window closes after its three seconds
+// as it does without the NaN, and the gain then holds through a level change.
+TEST (VolumeMatch, ANaNParameterLetsTheWindowClose)
+{
+    const double rate48 = 48000.0;
+    const int block = 512;
+    const int length = (int) (4.5 * rate48);
+    Channels in { sine (300.0, rate48, length, 0.05f), sine (450.0, rate48, length, 0.05f) };
+
+    // Louder after 3.5 s: a compressor lets less of it through, which an open
+    // window would make up for.
+    for (auto& ch : in)
+        for (int i = (int) (3.5 * rate48); i < length; ++i)
+            ch[(size_t) i] *= 4.0f;
+
+    Channels outputs[2];
+
+    for (int run = 0; run < 2; ++run)
+    {
+        RuzaRezeProcessor proc;
+        ProcessorTestAccess access (proc);
+        testhelpers::setParameter (proc.apvts, "VOL_MATCH", 1.0f);
+        testhelpers::setParameter (proc.apvts, "FET_BYPASS", 0.0f);
+        testhelpers::setParameter (proc.apvts, "FET_INPUT", 18.0f);
+        proc.prepareToPlay (rate48, block);
+
+        if (run == 1)
+            access.setRawValue (Param::width, std::numeric_limits<float>::quiet_NaN());
+
+        outputs[run] = process (proc, in, block, 2);
+    }
+
+    const int last = (int) (0.5 * rate48);
+    const double heldDb = toDb (rms (outputs[0][0].data() + length - last, last));
+    EXPECT_NEAR (toDb (rms (outputs[1][0].data() + length - last, last)), heldDb, 0.05);
+    EXPECT_LT (maxAbsDifference (outputs[0][0], outputs[1][0], 0, length), 1.0e-6);
+}
