@@ -4,6 +4,13 @@
 
 // Filter primitives shared by several stages.
 
+// For the once-per-block check that no overflow got into a feedback path.
+template <typename... Values>
+bool allFinite (Values... values) noexcept
+{
+    return (std::isfinite (values) && ...);
+}
+
 // Second-order section in double precision, transposed direct form II.
 struct Biquad
 {
@@ -32,7 +39,7 @@ struct Biquad
     // checked once per block.
     void clearStateIfNonFinite() noexcept
     {
-        if (! (std::isfinite (s1) && std::isfinite (s2)))
+        if (! allFinite (s1, s2))
             clearState();
     }
 };
@@ -60,7 +67,7 @@ struct DirectFormIState
 
     void clearIfNonFinite() noexcept
     {
-        if (! (std::isfinite (x1) && std::isfinite (x2) && std::isfinite (y1) && std::isfinite (y2)))
+        if (! allFinite (x1, x2, y1, y2))
             *this = {};
     }
 };
@@ -82,6 +89,12 @@ struct WideDirectFormIState
         y2 = y1;
         y1 = out;
         return (float) out;
+    }
+
+    void clearIfNonFinite() noexcept
+    {
+        if (! allFinite (x1, x2, y1, y2))
+            *this = {};
     }
 };
 
@@ -108,7 +121,7 @@ struct DcBlocker
     void clearMemoriesIfNonFinite() noexcept
     {
         for (int c = 0; c < 2; ++c)
-            if (! (std::isfinite (x1[c]) && std::isfinite (y1[c])))
+            if (! allFinite (x1[c], y1[c]))
                 x1[c] = y1[c] = 0.0f;
     }
 };

@@ -44,7 +44,7 @@ struct AdaaTanh
 
     void resetIfNonFinite() noexcept
     {
-        if (! (std::isfinite (previousInput) && std::isfinite (previousIntegral)))
+        if (! allFinite (previousInput, previousIntegral))
             *this = {};
     }
 };
@@ -73,7 +73,7 @@ struct SmearChannel
 
     void resetIfNonFinite() noexcept
     {
-        if (! (std::isfinite (previousOutput) && std::isfinite (smoothedFeedback)))
+        if (! allFinite (previousOutput, smoothedFeedback))
             previousOutput = smoothedFeedback = 0.0f;
     }
 };

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "processor/Biquad.h"
+
 // Level detector of one opto channel (linked or mid, and side).
 struct OptoDetector
 {
@@ -25,8 +27,7 @@ struct OptoDetector
     // an overflow got in; the rate and coefficients stay.
     void resetFollowersIfNonFinite() noexcept
     {
-        if (std::isfinite (peak) && std::isfinite (fastDb) && std::isfinite (slowDb) && std::isfinite (memory)
-            && std::isfinite (reductionDb))
+        if (allFinite (peak, fastDb, slowDb, memory, reductionDb))
             return;
 
         slowReleaseKey = -1.0f;

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "processor/Biquad.h"
+
 const float limiterCeilingMargin = std::pow (10.0f, -0.0025f);
 
 namespace
@@ -282,7 +284,7 @@ float OutputLimiter::process (float* const* x, int numChannels, int numSamples, 
     const float blockMin = runBlock<true> (x, numUsed, numSamples, threshold);
 
     // The chain hands over finite samples only; this keeps the gain sound whatever comes.
-    if (! (std::isfinite (smoothedGain) && std::isfinite (runningSum)))
+    if (! allFinite (smoothedGain, runningSum))
         resetGainState();
 
     return decibelsFromGain (std::max (blockMin, 0.0001f));

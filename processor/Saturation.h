@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "processor/Biquad.h"
+
 // Anti-aliased waveshaper state of one channel of the saturation stage.
 struct SatShaperState
 {
@@ -14,7 +16,7 @@ struct SatShaperState
     // Back to the start (and a fresh re-base) once an overflow got in.
     void resetIfNonFinite() noexcept
     {
-        if (! (std::isfinite (previousInput) && std::isfinite (previousArgument) && std::isfinite (previousIntegral)))
+        if (! allFinite (previousInput, previousArgument, previousIntegral))
             *this = {};
     }
 };

@@ -186,7 +186,7 @@ namespace
 // none or its value is not finite) and snapped as the parameter snaps it.
 int RuzaRezeProcessor::restoredRoutingIndexOf (const juce::XmlElement& state) const
 {
-    const auto* id = cachedParameterIds[(size_t) Param::routingState];
+    const auto* id = ParamIds::routingState;
     const float defaultValue = cachedDefaults[(size_t) Param::routingState];
     auto* routing = apvts.getParameter (id);
     float raw = defaultValue;

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "processor/Biquad.h"
+
 float meanSquare (float* const* channels, int numChannels, int numSamples) noexcept
 {
     double sum = 0.0;
@@ -60,7 +62,7 @@ void processVolumeMatchOutput (VolumeMatchState& s, float* const* channels, int 
         }
 
         // An overflow in the measured signal starts the match afresh.
-        if (! (std::isfinite (s.inputLevel) && std::isfinite (s.outputLevel) && std::isfinite (s.matchGain)))
+        if (! allFinite (s.inputLevel, s.outputLevel, s.matchGain))
             s.restart();
     }
 
