@@ -14,7 +14,10 @@
 // small policy object:
 //   float key (float x)                 key sample from a source sample
 //   float listenTerm (float t, float l) listen sample's share of the output
-//   DetectorResult linked/mid/side (float level)
+//   DetectorResult linked (float level)          one step, for a slice without channels
+//   void detect (int detector, bool linked, const float* level, float* gain,
+//                float* reductionDb, int n)       n steps of detector 0 (linked
+//                or mid) or 1 (side); gain as the mode applies it
 //   float compressLinked (float x, float gain)   linked mode, before the wet share
 //   void holdMid(), holdSide()          the half a one-sided mode leaves alone
 //   void finishBlock()                  end of call: states that overflowed start afresh
@@ -23,6 +26,10 @@
 namespace compressor
 {
     constexpr double keyFilterQ = 0.7071067811865476;
+
+    // Samples per pass: the key and its filters over a chunk, then the
+    // detectors (their logs and exps through the vector maths), then the gains.
+    constexpr int chunkLength = 128;
 
     enum StereoMode { leftRight = 0, midSide = 1, midOnly = 2, sideOnly = 3 };
 
@@ -101,9 +108,9 @@ namespace compressor
             if (numChannels == 0)
                 blockMin = runWithoutChannels (n, stage);
             else if (settings.listen)
-                blockMin = dispatch<true> (numChannels, mode, x, source, n, stage);
+                blockMin = dispatchListen (numChannels, mode, x, source, n, stage);
             else
-                blockMin = dispatch<false> (numChannels, mode, x, source, n, stage);
+                blockMin = dispatchDetected (numChannels, mode, x, source, n, stage);
 
             stage.finishBlock();
 
@@ -114,27 +121,156 @@ namespace compressor
         }
 
     private:
-        template <bool Listen, class Stage>
-        float dispatch (int numChannels, int mode, float* const* x, const float* const* source, int n, Stage& stage) noexcept
+        template <class Stage>
+        float dispatchListen (int numChannels, int mode, float* const* x, const float* const* source, int n,
+                              Stage& stage) noexcept
         {
             if (numChannels == 1)
-                return runSamples<leftRight, 1, Listen> (x, source, n, stage);
+                return runListen<leftRight, 1> (x, source, n, stage);
 
             switch (mode)
             {
-                case midSide:  return runSamples<midSide, 2, Listen> (x, source, n, stage);
-                case midOnly:  return runSamples<midOnly, 2, Listen> (x, source, n, stage);
-                case sideOnly: return runSamples<sideOnly, 2, Listen> (x, source, n, stage);
-                default:       return runSamples<leftRight, 2, Listen> (x, source, n, stage);
+                case midSide:  return runListen<midSide, 2> (x, source, n, stage);
+                case midOnly:  return runListen<midOnly, 2> (x, source, n, stage);
+                case sideOnly: return runListen<sideOnly, 2> (x, source, n, stage);
+                default:       return runListen<leftRight, 2> (x, source, n, stage);
             }
         }
 
-        template <int Mode, int NumChannels, bool Listen, class Stage>
-        float runSamples (float* const* x, const float* const* source, int n, Stage& stage) noexcept
+        template <class Stage>
+        float dispatchDetected (int numChannels, int mode, float* const* x, const float* const* source, int n,
+                                Stage& stage) noexcept
+        {
+            if (numChannels == 1)
+                return runDetected<leftRight, 1> (x, source, n, stage);
+
+            switch (mode)
+            {
+                case midSide:  return runDetected<midSide, 2> (x, source, n, stage);
+                case midOnly:  return runDetected<midOnly, 2> (x, source, n, stage);
+                case sideOnly: return runDetected<sideOnly, 2> (x, source, n, stage);
+                default:       return runDetected<leftRight, 2> (x, source, n, stage);
+            }
+        }
+
+        // The compressing path, in chunks of passes; every value is computed as
+        // sample by sample, in the same order within its own recursion.
+        template <int Mode, int NumChannels, class Stage>
+        float runDetected (float* const* x, const float* const* source, int n, Stage& stage) noexcept
+        {
+            auto dragFade = fade;
+            const float length = (float) dragFade.length;
+            Biquad filter0 = filters[0], filter1 = filters[1];
+            float blockMin = 0.0f;
+            float t[chunkLength], level0[chunkLength], level1[chunkLength];
+            float gain0[chunkLength], gain1[chunkLength], reduction[chunkLength];
+
+            const auto lowest = [&blockMin, &reduction] (int m) {
+                for (int i = 0; i < m; ++i)
+                    blockMin = std::min (blockMin, reduction[i]);
+            };
+
+            for (int start = 0; start < n; start += chunkLength)
+            {
+                const int m = std::min (chunkLength, n - start);
+
+                for (int i = 0; i < m; ++i)
+                {
+                    dragFade.step();
+                    t[i] = (float) dragFade.position / length;
+
+                    float k0 = stage.key (source[0][start + i]);
+                    float k1 = NumChannels == 2 ? stage.key (source[1][start + i]) : 0.0f;
+
+                    if constexpr (Mode != leftRight)
+                    {
+                        const float mid = (k0 + k1) * 0.5f;
+                        const float side = (k0 - k1) * 0.5f;
+                        k0 = mid;
+                        k1 = side;
+                    }
+
+                    const float y0 = (float) filter0.process ((double) k0);
+                    const float y1 = NumChannels == 2 ? (float) filter1.process ((double) k1) : 0.0f;
+
+                    if constexpr (Mode == leftRight)
+                    {
+                        level0[i] = NumChannels == 2 ? std::max (std::abs (y0), std::abs (y1)) : std::abs (y0);
+                    }
+                    else
+                    {
+                        level0[i] = std::abs (y0);
+                        level1[i] = std::abs (y1);
+                    }
+                }
+
+                if constexpr (Mode == leftRight)
+                {
+                    stage.detect (0, true, level0, gain0, reduction, m);
+                    lowest (m);
+                }
+                else
+                {
+                    if constexpr (Mode != sideOnly)
+                    {
+                        stage.detect (0, false, level0, gain0, reduction, m);
+                        lowest (m);
+                    }
+                    else
+                    {
+                        stage.holdMid();
+                    }
+
+                    if constexpr (Mode != midOnly)
+                    {
+                        stage.detect (1, false, level1, gain1, reduction, m);
+                        lowest (m);
+                    }
+                    else
+                    {
+                        stage.holdSide();
+                    }
+                }
+
+                for (int i = 0; i < m; ++i)
+                {
+                    const float h = ramp.getNextValue() * t[i];
+
+                    if constexpr (Mode == leftRight)
+                    {
+                        for (int c = 0; c < NumChannels; ++c)
+                        {
+                            float& v = x[c][start + i];
+                            v = stage.compressLinked (v, gain0[i]) * h + (1.0f - h) * v;
+                        }
+                    }
+                    else
+                    {
+                        const float gMid = Mode != sideOnly ? gain0[i] : 1.0f;
+                        const float gSide = Mode != midOnly ? gain1[i] : 1.0f;
+                        const float left = x[0][start + i];
+                        const float right = x[1][start + i];
+                        const float mid = (left + right) * 0.5f * gMid;
+                        const float side = (left - right) * 0.5f * gSide;
+                        x[0][start + i] = (mid + side) * h + (1.0f - h) * left;
+                        x[1][start + i] = (mid - side) * h + (1.0f - h) * right;
+                    }
+                }
+            }
+
+            filters[0] = filter0;
+            filters[1] = filter1;
+            fade = dragFade;
+            return blockMin;
+        }
+
+        // Detector listen: the high-passed key in place of the audio; no
+        // detector moves.
+        template <int Mode, int NumChannels, class Stage>
+        float runListen (float* const* x, const float* const* source, int n, Stage& stage) noexcept
         {
             auto dragFade = fade;   // a local copy the compiler can keep in registers
             const float length = (float) dragFade.length;
-            float blockMin = 0.0f;
 
             for (int i = 0; i < n; ++i)
             {
@@ -155,68 +291,20 @@ namespace compressor
                 const float y0 = (float) filters[0].process ((double) k0);
                 const float y1 = NumChannels == 2 ? (float) filters[1].process ((double) k1) : 0.0f;
 
-                if constexpr (Listen)
-                {
-                    // Mid/side keys are turned back into left/right; a one-sided mode plays its half on both.
-                    const float l0 = Mode == midSide ? y0 + y1 : (Mode == sideOnly ? y1 : y0);
-                    const float l1 = Mode == midSide ? y0 - y1 : (Mode == midOnly ? y0 : y1);
+                // Mid/side keys are turned back into left/right; a one-sided mode plays its half on both.
+                const float l0 = Mode == midSide ? y0 + y1 : (Mode == sideOnly ? y1 : y0);
+                const float l1 = Mode == midSide ? y0 - y1 : (Mode == midOnly ? y0 : y1);
 
-                    x[0][i] = (1.0f - t) * x[0][i] + stage.listenTerm (t, l0);
+                x[0][i] = (1.0f - t) * x[0][i] + stage.listenTerm (t, l0);
 
-                    if constexpr (NumChannels == 2)
-                        x[1][i] = (1.0f - t) * x[1][i] + stage.listenTerm (t, l1);
+                if constexpr (NumChannels == 2)
+                    x[1][i] = (1.0f - t) * x[1][i] + stage.listenTerm (t, l1);
 
-                    ramp.getNextValue();
-                }
-                else if constexpr (Mode == leftRight)
-                {
-                    const float level = NumChannels == 2 ? std::max (std::abs (y0), std::abs (y1)) : std::abs (y0);
-                    const auto r = stage.linked (level);
-                    blockMin = std::min (blockMin, r.reductionDb);
-
-                    const float h = ramp.getNextValue() * t;
-
-                    for (int c = 0; c < NumChannels; ++c)
-                        x[c][i] = stage.compressLinked (x[c][i], r.gain) * h + (1.0f - h) * x[c][i];
-                }
-                else
-                {
-                    float gMid = 1.0f, gSide = 1.0f;
-
-                    if constexpr (Mode != sideOnly)
-                    {
-                        const auto r = stage.mid (std::abs (y0));
-                        blockMin = std::min (blockMin, r.reductionDb);
-                        gMid = r.gain;
-                    }
-                    else
-                    {
-                        stage.holdMid();
-                    }
-
-                    if constexpr (Mode != midOnly)
-                    {
-                        const auto r = stage.side (std::abs (y1));
-                        blockMin = std::min (blockMin, r.reductionDb);
-                        gSide = r.gain;
-                    }
-                    else
-                    {
-                        stage.holdSide();
-                    }
-
-                    const float h = ramp.getNextValue() * t;
-                    const float left = x[0][i];
-                    const float right = x[1][i];
-                    const float mid = (left + right) * 0.5f * gMid;
-                    const float side = (left - right) * 0.5f * gSide;
-                    x[0][i] = (mid + side) * h + (1.0f - h) * left;
-                    x[1][i] = (mid - side) * h + (1.0f - h) * right;
-                }
+                ramp.getNextValue();
             }
 
             fade = dragFade;
-            return blockMin;
+            return 0.0f;
         }
 
         // A slice without channels still moves the ramps, and the linked

@@ -1,6 +1,7 @@
 #include "processor/FetCompressor.h"
 
 #include "processor/CompressorFrame.h"
+#include "processor/VectorMath.h"
 
 namespace
 {
@@ -25,16 +26,31 @@ namespace
 
         float compressLinked (float x, float gain) const noexcept { return x * gIO * gain; }
 
-        compressor::DetectorResult mid (float level) noexcept
+        void detect (int detector, bool linkedMode, const float* level, float* gain, float* reductionDb,
+                     int n) noexcept
         {
-            fetGainComputer (envelopeDb[0], level);
-            return { gIO * gainFromDecibels (envelopeDb[0]), envelopeDb[0] };
-        }
+            float scratch[compressor::chunkLength];
 
-        compressor::DetectorResult side (float level) noexcept
-        {
-            fetGainComputer (envelopeDb[1], level);
-            return { gIO * gainFromDecibels (envelopeDb[1]), envelopeDb[1] };
+            for (int i = 0; i < n; ++i)
+                scratch[i] = FetGainComputer::flooredLevel (level[i]);
+
+            vecmath::log (scratch, scratch, n);
+            float e = envelopeDb[detector];
+
+            for (int i = 0; i < n; ++i)
+            {
+                fetGainComputer.stepFromLog (e, scratch[i]);
+                reductionDb[i] = e;
+                scratch[i] = decibelsToExpArgument (e);
+            }
+
+            envelopeDb[detector] = e;
+            vecmath::exp (scratch, gain, n);
+
+            // Mid and side carry the input and output gains in their own.
+            if (! linkedMode)
+                for (int i = 0; i < n; ++i)
+                    gain[i] = gIO * gain[i];
         }
 
         // The unused envelope restarts from zero when its half comes back.

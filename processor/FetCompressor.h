@@ -50,9 +50,18 @@ struct FetGainComputer
     const float& attack;
     const float& release;
 
+    // The level floored as the detector floors it, before its log is taken.
+    static float flooredLevel (float level) noexcept { return std::max (level, 0.000001f); }
+
     void operator() (float& envelopeDb, float level) const noexcept
     {
-        const float levelDb = decibelsFromGain (std::max (level, 0.000001f));
+        stepFromLog (envelopeDb, std::log (flooredLevel (level)));
+    }
+
+    // The same step from the natural log of the floored level.
+    void stepFromLog (float& envelopeDb, float logOfLevel) const noexcept
+    {
+        const float levelDb = decibelsFromLog (logOfLevel);
         const float target = levelDb > thresholdDb ? (thresholdDb - levelDb) * slope : 0.0f;
         const float k = envelopeDb > target ? attack : release;
         envelopeDb = (1.0f - k) * target + k * envelopeDb;

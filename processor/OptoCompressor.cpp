@@ -1,6 +1,7 @@
 #include "processor/OptoCompressor.h"
 
 #include "processor/CompressorFrame.h"
+#include "processor/VectorMath.h"
 
 namespace
 {
@@ -22,8 +23,26 @@ namespace
         }
 
         compressor::DetectorResult linked (float level) noexcept { return run (detectors[0], level); }
-        compressor::DetectorResult mid (float level) noexcept { return run (detectors[0], level); }
-        compressor::DetectorResult side (float level) noexcept { return run (detectors[1], level); }
+
+        void detect (int detector, bool, const float* level, float* gain, float* reductionDb, int n) noexcept
+        {
+            float scratch[compressor::chunkLength];
+            OptoDetector d = detectors[detector];
+
+            for (int i = 0; i < n; ++i)
+                scratch[i] = optoPeakStep (d, level[i]);
+
+            vecmath::log10 (scratch, scratch, n);
+
+            for (int i = 0; i < n; ++i)
+            {
+                reductionDb[i] = optoDetectorFromLog (d, scratch[i], thresholdDb);
+                scratch[i] = decibelsToExpArgument (reductionDb[i] + makeupDb);
+            }
+
+            detectors[detector] = d;
+            vecmath::exp (scratch, gain, n);
+        }
 
         float compressLinked (float x, float gain) const noexcept { return x * gain; }
 

@@ -41,14 +41,20 @@ inline float optoThresholdDb (float peakReduction) noexcept
     return -(peakReduction * 40.0f / 100.0f);
 }
 
-// One detector step on a linear level; returns the reduction in dB (0 or below).
-// The longer and deeper the compression, the more the slow envelope weighs and
-// the longer its release: that is the programme memory.
-inline float runOptoDetector (OptoDetector& d, float level, float thresholdDb) noexcept
+// The peak follower, the first part of a detector step; returns the level
+// whose log10 the rest of the step takes, floored.
+inline float optoPeakStep (OptoDetector& d, float level) noexcept
 {
     d.peak = (d.peak - level) * (level > d.peak ? d.peakAttack : d.peakRelease) + level;
+    return std::max (d.peak, 0.000001f);
+}
 
-    const float levelDb = 20.0f * std::log10 (std::max (d.peak, 0.000001f));
+// The rest of the step, from log10 of the floored peak; returns the reduction
+// in dB (0 or below). The longer and deeper the compression, the more the slow
+// envelope weighs and the longer its release: that is the programme memory.
+inline float optoDetectorFromLog (OptoDetector& d, float log10OfPeak, float thresholdDb) noexcept
+{
+    const float levelDb = 20.0f * log10OfPeak;
     const float target = levelDb > thresholdDb ? (thresholdDb - levelDb) * 0.6666666f : 0.0f;
 
     const float releaseSeconds = d.memory + 0.25f;
@@ -78,4 +84,10 @@ inline float runOptoDetector (OptoDetector& d, float level, float thresholdDb) n
     }
 
     return reduction;
+}
+
+// One detector step on a linear level; returns the reduction in dB.
+inline float runOptoDetector (OptoDetector& d, float level, float thresholdDb) noexcept
+{
+    return optoDetectorFromLog (d, std::log10 (optoPeakStep (d, level)), thresholdDb);
 }

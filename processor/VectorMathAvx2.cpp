@@ -4,6 +4,9 @@
 
 #include "processor/VectorMathKernels.h"
 
+// The float functions work in double precision and round once at the end,
+// so that their results are nearly always the correctly rounded floats, as
+// the C library's expf and logf give.
 namespace vecmath::avx2
 {
     void log1pExpMinusTwoAbs (const double* in, double* out, int n) noexcept
@@ -21,22 +24,22 @@ namespace vecmath::avx2
 
     void tanhFloat (const float* in, float* out, int n) noexcept
     {
-        CORVANE_VECMATH_LOOP (float, 8, __m256, _mm256_loadu_ps, _mm256_storeu_ps, Sleef_tanhf8_u10avx2 (x))
+        CORVANE_VECMATH_LOOP (float, 4, __m128, _mm_loadu_ps, _mm_storeu_ps, _mm256_cvtpd_ps (Sleef_tanhd4_u10avx2 (_mm256_cvtps_pd (x))))
     }
 
     void expFloat (const float* in, float* out, int n) noexcept
     {
-        CORVANE_VECMATH_LOOP (float, 8, __m256, _mm256_loadu_ps, _mm256_storeu_ps, Sleef_expf8_u10avx2 (x))
+        CORVANE_VECMATH_LOOP (float, 4, __m128, _mm_loadu_ps, _mm_storeu_ps, _mm256_cvtpd_ps (Sleef_expd4_u10avx2 (_mm256_cvtps_pd (x))))
     }
 
     void logFloat (const float* in, float* out, int n) noexcept
     {
-        CORVANE_VECMATH_LOOP (float, 8, __m256, _mm256_loadu_ps, _mm256_storeu_ps, Sleef_logf8_u10avx2 (x))
+        CORVANE_VECMATH_LOOP (float, 4, __m128, _mm_loadu_ps, _mm_storeu_ps, _mm256_cvtpd_ps (Sleef_logd4_u10avx2 (_mm256_cvtps_pd (x))))
     }
 
     void log10Float (const float* in, float* out, int n) noexcept
     {
-        CORVANE_VECMATH_LOOP (float, 8, __m256, _mm256_loadu_ps, _mm256_storeu_ps, Sleef_log10f8_u10avx2 (x))
+        CORVANE_VECMATH_LOOP (float, 4, __m128, _mm_loadu_ps, _mm_storeu_ps, _mm256_cvtpd_ps (Sleef_log10d4_u10avx2 (_mm256_cvtps_pd (x))))
     }
 
 

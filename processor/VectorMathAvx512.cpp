@@ -4,6 +4,9 @@
 
 #include "processor/VectorMathKernels.h"
 
+// The float functions work in double precision and round once at the end,
+// so that their results are nearly always the correctly rounded floats, as
+// the C library's expf and logf give.
 namespace vecmath::avx512
 {
     void log1pExpMinusTwoAbs (const double* in, double* out, int n) noexcept
@@ -20,22 +23,22 @@ namespace vecmath::avx512
 
     void tanhFloat (const float* in, float* out, int n) noexcept
     {
-        CORVANE_VECMATH_LOOP (float, 16, __m512, _mm512_loadu_ps, _mm512_storeu_ps, Sleef_tanhf16_u10avx512f (x))
+        CORVANE_VECMATH_LOOP (float, 8, __m256, _mm256_loadu_ps, _mm256_storeu_ps, _mm512_cvtpd_ps (Sleef_tanhd8_u10avx512f (_mm512_cvtps_pd (x))))
     }
 
     void expFloat (const float* in, float* out, int n) noexcept
     {
-        CORVANE_VECMATH_LOOP (float, 16, __m512, _mm512_loadu_ps, _mm512_storeu_ps, Sleef_expf16_u10avx512f (x))
+        CORVANE_VECMATH_LOOP (float, 8, __m256, _mm256_loadu_ps, _mm256_storeu_ps, _mm512_cvtpd_ps (Sleef_expd8_u10avx512f (_mm512_cvtps_pd (x))))
     }
 
     void logFloat (const float* in, float* out, int n) noexcept
     {
-        CORVANE_VECMATH_LOOP (float, 16, __m512, _mm512_loadu_ps, _mm512_storeu_ps, Sleef_logf16_u10avx512f (x))
+        CORVANE_VECMATH_LOOP (float, 8, __m256, _mm256_loadu_ps, _mm256_storeu_ps, _mm512_cvtpd_ps (Sleef_logd8_u10avx512f (_mm512_cvtps_pd (x))))
     }
 
     void log10Float (const float* in, float* out, int n) noexcept
     {
-        CORVANE_VECMATH_LOOP (float, 16, __m512, _mm512_loadu_ps, _mm512_storeu_ps, Sleef_log10f16_u10avx512f (x))
+        CORVANE_VECMATH_LOOP (float, 8, __m256, _mm256_loadu_ps, _mm256_storeu_ps, _mm512_cvtpd_ps (Sleef_log10d8_u10avx512f (_mm512_cvtps_pd (x))))
     }
 
     // Eight lanes: the AVX2 kernel serves.
