@@ -4,7 +4,9 @@
 #include <atomic>
 #include <cmath>
 
-#include "processor/RuzaRezeProcessor.h"
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include "processor/Biquad.h"
 #include "processor/Decibels.h"
 #include "processor/StagePaths.h"
 

@@ -1,6 +1,7 @@
 #include "processor/FetCompressor.h"
 
 #include "processor/CompressorFrame.h"
+#include "processor/RuzaRezeProcessor.h"
 #include "processor/VectorMath.h"
 
 namespace

@@ -1,6 +1,7 @@
 #include "processor/OptoCompressor.h"
 
 #include "processor/CompressorFrame.h"
+#include "processor/RuzaRezeProcessor.h"
 #include "processor/VectorMath.h"
 
 namespace

@@ -16,44 +16,11 @@
 #include "processor/RoutingCodec.h"
 #include "processor/Saturation.h"
 #include "processor/ScopeRing.h"
+#include "processor/StagePaths.h"
 #include "processor/VolumeMatch.h"
 #include "processor/Width.h"
 
 namespace ui { class EmbeddedAssetStore; }
-
-// One module's 150 ms fade out of the chain while its panel is dragged.
-struct DragFadeRamp
-{
-    int length = 7200;      // oversampled samples
-    int position = 7200;    // wet share x length
-    bool fadingOut = false;
-
-    // One sample towards the goal; a stage steps before it uses the share.
-    void step() noexcept
-    {
-        if (fadingOut)
-            position -= position > 0 ? 1 : 0;
-        else
-            position += position < length ? 1 : 0;
-    }
-
-    // n samples at once, for a call that leaves the audio untouched.
-    void advance (int n) noexcept
-    {
-        if (fadingOut)
-            position = position <= n ? 0 : position - n;
-        else
-            position = length - position <= n ? length : position + n;
-    }
-};
-
-// The upsampled sidechain of the current block, as the compressors read it.
-struct SidechainKey
-{
-    const float* channels[2] { nullptr, nullptr };
-    int numChannels = 0;
-    int offset = 0;         // first sample of the sub-block being processed
-};
 
 class RuzaRezeProcessor : public juce::AudioProcessor
 {

@@ -4,8 +4,7 @@
 
 #include "processor/Biquad.h"
 #include "processor/ScopeRing.h"
-
-struct DragFadeRamp;
+#include "processor/StagePaths.h"
 
 // State of one mid/side width instance (pre or post).
 struct WidthState
