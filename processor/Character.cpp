@@ -4,6 +4,46 @@
 #include <algorithm>
 #include <cmath>
 
+void prepareGlueChannel (GlueChannel& glue, double rate) noexcept
+{
+    const float Rf = (float) rate;
+    designHighShelf (glue.preShelf, 2.0f, 4000.0f, rate);
+    designHighShelf (glue.postShelf, 0.5f, 4000.0f, rate);
+
+    const float g = std::pow (10.0f, 0.075f);
+    const float w = 314.15927f / Rf;
+    const float s = std::sin (w);
+    const float k = std::cos (w);
+    const float l = s / g + 1.0f;
+    glue.lowPeak.b0 = (s * g + 1.0f) / l;
+    glue.lowPeak.b1 = -2.0f * k / l;
+    glue.lowPeak.b2 = (1.0f - s * g) / l;
+    glue.lowPeak.a1 = -2.0f * k / l;
+    glue.lowPeak.a2 = (1.0f - s / g) / l;
+    glue.preShelfState = {};
+    glue.postShelfState = {};
+    glue.lowPeakState = {};
+    glue.shaper = {};
+}
+
+void prepareSmearChannel (SmearChannel& smear, double rate) noexcept
+{
+    smear.coefficient = std::exp (-1256.6371f / (float) rate);
+    smear.previousOutput = 0.0f;
+    smear.smoothedFeedback = 0.0f;
+}
+
+void preparePushChannel (PushChannel& push, double rate) noexcept
+{
+    const float Rf = (float) rate;
+    push.attack = std::exp (-1.0f / (Rf * 0.002f));
+    push.release = std::exp (-1.0f / (Rf * 0.05f));
+    push.envelope = 0.0f;
+    push.dcHighPass.designHighPass (25.0f, rate, 0.7071067811865476);
+    push.dcHighPass.clearState();
+    push.shaper = {};
+}
+
 float characterAmount (float rawValue) noexcept
 {
     return std::isfinite (rawValue) ? rawValue / 100.0f : 0.0f;

@@ -96,6 +96,14 @@ struct PushChannel
     }
 };
 
+// Each mode's coefficients for the oversampled rate, its memories cleared.
+// Glue: a +12 dB shelf above 4 kHz before the shaper and its exact inverse
+// after, and +3 dB at 50 Hz (Q 0.5). Smear: a 200 Hz one-pole. Push: 2 ms
+// attack, 50 ms release and a 25 Hz high-pass.
+void prepareGlueChannel (GlueChannel& glue, double rate) noexcept;
+void prepareSmearChannel (SmearChannel& smear, double rate) noexcept;
+void preparePushChannel (PushChannel& push, double rate) noexcept;
+
 namespace CharacterModes
 {
     constexpr int glue = 0;

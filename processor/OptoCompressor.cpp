@@ -57,6 +57,19 @@ namespace
     };
 }
 
+void prepareOptoDetector (OptoDetector& d, float rate) noexcept
+{
+    d.rate = rate;
+    d.peakAttack = std::exp (-1.0f / (rate * 0.001f));
+    d.peakRelease = std::exp (-1.0f / (rate * 0.02f));
+    d.gainAttack = std::exp (-1.0f / (rate * 0.01f));
+    d.fastRelease = std::exp (-1.0f / (rate * 0.06f));
+    d.memoryRise = 1.0f - std::exp (-1.0f / rate);
+    d.memoryDecay = 1.0f - std::exp (-1.0f / (rate * 5.0f));
+    d.peak = d.fastDb = d.slowDb = d.memory = d.reductionDb = 0.0f;
+    d.slowReleaseKey = -1.0f;
+}
+
 // "OPTO_MODE" is deliberately not read: both of its positions sound the same.
 void RuzaRezeProcessor::processOpto (juce::AudioBuffer<float>& buffer)
 {

@@ -35,6 +35,10 @@ struct OptoDetector
     }
 };
 
+// The detector's time constants for the oversampled rate, its memories
+// cleared; the slow release is worked out again on the next sample.
+void prepareOptoDetector (OptoDetector& d, float rate) noexcept;
+
 // "Peak Reduction" 0..100 lowers the threshold from 0 dB to -40 dB.
 inline float optoThresholdDb (float peakReduction) noexcept
 {

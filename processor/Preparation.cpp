@@ -108,17 +108,7 @@ void RuzaRezeProcessor::updateFilterCoefficients()
     characterDcBlocker.coefficient = dcCoefficient;
 
     for (auto& d : optoDetectors)
-    {
-        d.rate = Rf;
-        d.peakAttack = std::exp (-1.0f / (Rf * 0.001f));
-        d.peakRelease = std::exp (-1.0f / (Rf * 0.02f));
-        d.gainAttack = std::exp (-1.0f / (Rf * 0.01f));
-        d.fastRelease = std::exp (-1.0f / (Rf * 0.06f));
-        d.memoryRise = 1.0f - std::exp (-1.0f / Rf);
-        d.memoryDecay = 1.0f - std::exp (-1.0f / (Rf * 5.0f));
-        d.peak = d.fastDb = d.slowDb = d.memory = d.reductionDb = 0.0f;
-        d.slowReleaseKey = -1.0f;   // the stage recomputes its slow release for the new rate
-    }
+        prepareOptoDetector (d, Rf);
 
     for (auto& s : satShapers)
     {
@@ -133,12 +123,7 @@ void RuzaRezeProcessor::updateFilterCoefficients()
         f.clearState();
 
     for (auto* w : { &preWidthState, &postWidthState })
-    {
-        w->sideFilterA.clearState();
-        w->sideFilterB.clearState();
-        w->rate = R;
-        w->hpfActive = false;
-    }
+        prepareWidthState (*w, R);
 
     volumeMatch.rate = Rf;
     volumeMatch.restart();
@@ -158,37 +143,9 @@ void RuzaRezeProcessor::updateFilterCoefficients()
 
     for (int c = 0; c < 2; ++c)
     {
-        auto& glue = glueChannels[c];
-        designHighShelf (glue.preShelf, 2.0f, 4000.0f, R);
-        designHighShelf (glue.postShelf, 0.5f, 4000.0f, R);
-
-        const float g = std::pow (10.0f, 0.075f);
-        const float w = 314.15927f / Rf;
-        const float s = std::sin (w);
-        const float k = std::cos (w);
-        const float l = s / g + 1.0f;
-        glue.lowPeak.b0 = (s * g + 1.0f) / l;
-        glue.lowPeak.b1 = -2.0f * k / l;
-        glue.lowPeak.b2 = (1.0f - s * g) / l;
-        glue.lowPeak.a1 = -2.0f * k / l;
-        glue.lowPeak.a2 = (1.0f - s / g) / l;
-        glue.preShelfState = {};
-        glue.postShelfState = {};
-        glue.lowPeakState = {};
-        glue.shaper = {};
-
-        auto& smear = smearChannels[c];
-        smear.coefficient = std::exp (-1256.6371f / Rf);
-        smear.previousOutput = 0.0f;
-        smear.smoothedFeedback = 0.0f;
-
-        auto& push = pushChannels[c];
-        push.attack = std::exp (-1.0f / (Rf * 0.002f));
-        push.release = std::exp (-1.0f / (Rf * 0.05f));
-        push.envelope = 0.0f;
-        push.dcHighPass.designHighPass (25.0f, R, 0.7071067811865476);
-        push.dcHighPass.clearState();
-        push.shaper = {};
+        prepareGlueChannel (glueChannels[c], R);
+        prepareSmearChannel (smearChannels[c], R);
+        preparePushChannel (pushChannels[c], R);
     }
 
     const int routingLength = rampLengthFor (R, 10.0);

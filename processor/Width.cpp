@@ -3,6 +3,14 @@
 
 #include <cmath>
 
+void prepareWidthState (WidthState& state, double rate) noexcept
+{
+    state.sideFilterA.clearState();
+    state.sideFilterB.clearState();
+    state.rate = rate;
+    state.hpfActive = false;
+}
+
 namespace
 {
     constexpr double sideFilterQA = 0.5411961;

@@ -17,6 +17,10 @@ struct WidthState
     bool hpfActive = false;
 };
 
+// A fresh start at the oversampled rate: side filters cleared, the high-pass
+// designed again by the next call.
+void prepareWidthState (WidthState& state, double rate) noexcept;
+
 // The mid/side processor both width modules share: side gain with level
 // normalisation, a side high-pass above 20.5 Hz, side listen, bypass ramp,
 // drag fade and the instance's scope ring. A mono buffer passes untouched.
