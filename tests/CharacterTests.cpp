@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -386,5 +387,175 @@ TEST (CharacterGlue, LowPeakRoundingStaysFarBelowTheSignalAtFourTimes)
         const double belowDb = signals::toDb (peak) - signals::toDb (largestError);
         std::printf ("[ glue low peak at %.0f Hz ] rounding %.1f dB below the signal\n", 4.0 * hostRate, belowDb);
         EXPECT_GE (belowDb, 120.0) << hostRate;
+    }
+}
+
+namespace
+{
+    // One channel of the character stage with Smear or Push alone, written out
+    // from the stage's formulas: the mode, its amount and make-up gliding over
+    // each block, the switch level, the 5 Hz blocker.
+    struct OneModeModel
+    {
+        explicit OneModeModel (double oversampledRate) : rate ((float) oversampledRate)
+        {
+            const double w = signals::twoPi * 25.0 / oversampledRate;
+            const double cw = std::cos (w), alpha = std::sin (w) / (2.0 * 0.7071067811865476), a0 = 1.0 + alpha;
+            hp[0] = (1.0 + cw) * 0.5 / a0;
+            hp[1] = -(1.0 + cw) / a0;
+            hp[2] = hp[0];
+            hp[3] = -2.0 * cw / a0;
+            hp[4] = (1.0 - alpha) / a0;
+        }
+
+        static float makeupFor (int mode, float amount)
+        {
+            const float table[2][5] { { 0.0f, -0.1f, 0.2f, 0.65f, 1.4f }, { 0.0f, 0.3f, 0.85f, 1.6f, 2.5f } };
+            const float c = std::clamp (amount, 0.0f, 1.0f) * 4.0f;
+            const int i = std::min ((int) c, 3);
+            const float* row = table[mode == CharacterModes::smear ? 0 : 1];
+            return std::pow (10.0f, (row[i] + (row[i + 1] - row[i]) * (c - (float) i)) / 20.0f);
+        }
+
+        float adaa (float in)
+        {
+            const double u = in, a = std::abs (1.5 * u);
+            const double integral = (a + std::log1p (std::exp (-2.0 * a)) - 0.6931471805599453) / 2.25;
+            const double step = u - shaperInput;
+            const double q = std::abs (step) > 0.000001
+                                 ? (integral - shaperIntegral) / step
+                                 : 0.6666667f * std::tanh (1.5f * (float) ((u + shaperInput) * 0.5));
+            shaperInput = u;
+            shaperIntegral = integral;
+            return (float) (step * 0.5 + q);
+        }
+
+        float modeSample (int mode, float x, float drive)
+        {
+            if (mode == CharacterModes::smear)
+            {
+                const float c = std::exp (-1256.6371f / rate);
+                feedback = c * feedback + (1.0f - c) * previous;
+                previous = std::tanh ((feedback * 0.29f + x) * drive * 1.5f) * 0.6666667f / drive;
+                return previous;
+            }
+
+            const float attack = std::exp (-1.0f / (rate * 0.002f)), release = std::exp (-1.0f / (rate * 0.05f));
+            const float level = std::abs (x);
+            envelope = level + (envelope - level) * (level > envelope ? attack : release);
+            const float b = envelope * 0.5f;
+            const double h = (adaa ((x + b) * drive) - std::tanh (drive * b * 1.5f) * 0.6666667f) / drive - x;
+            const double out = hp[0] * h + s1;
+            s1 = hp[1] * h - hp[3] * out + s2;
+            s2 = hp[2] * h - hp[4] * out;
+            return x + (float) out;
+        }
+
+        void block (float* x, int n, int mode, float amount, bool on)
+        {
+            if (level <= 0.0f && ! on)
+                return;   // off: skipped
+
+            const float drive = amount * 1.5f + 1.0f, makeup = makeupFor (mode, amount);
+            const float step = 1.0f / (rate * 0.02f), target = on ? 1.0f : 0.0f;
+            const float dc = std::exp (-31.415928f / rate);
+
+            for (int j = 0; j < n; ++j)
+            {
+                level = target > level ? std::min (level + step, target) : std::max (level - step, target);
+                const float t = (float) (j + 1) / (float) n;
+                const float d = prevDrive + (drive - prevDrive) * t;
+                const float g = prevMakeup + (makeup - prevMakeup) * t;
+                const float y = modeSample (mode, x[j], d);
+                const float v = (x[j] + (y - x[j]) * amount * level) * ((g - 1.0f) * level + 1.0f);
+                x[j] = v - dcX + dc * dcY;
+                dcX = v;
+                dcY = x[j];
+            }
+
+            prevDrive = drive;
+            prevMakeup = makeup;
+        }
+
+        float rate;
+        double hp[5] {};
+        double s1 = 0.0, s2 = 0.0, shaperInput = 0.0, shaperIntegral = 0.0;
+        float feedback = 0.0f, previous = 0.0f, envelope = 0.0f;
+        float level = 1.0f, prevDrive = 1.0f, prevMakeup = 1.0f, dcX = 0.0f, dcY = 0.0f;
+    };
+}
+
+// Smear's tail, Push's attack and release, the per-sample glides of drive and
+// make-up after a change and the make-up following the switch level, each
+// against the written-out model sample by sample.
+TEST_F (CharacterStage, SmearAndPushFollowTheirFormulasThroughChangesAndTails)
+{
+    constexpr int blockSize = 128;
+    constexpr int length = 96 * blockSize;
+    constexpr int change = 40 * blockSize;
+
+    // A tone that stops: what follows is the tail. Then a second burst.
+    Signal bursts = signals::sine (441.0, rate, length, 0.8f);
+
+    for (int i = 0; i < length; ++i)
+        if ((i >= 20 * blockSize && i < change + 10 * blockSize) || i >= change + 40 * blockSize)
+            bursts[(size_t) i] = 0.0f;
+
+    const struct
+    {
+        const char* what;
+        int mode;
+        float amountBefore, amountAfter;
+        bool onAfter;
+        int checkFrom, checkTo;   // where the behaviour shows
+    } cases[] {
+        { "Smear's tail after the tone", CharacterModes::smear, 1.0f, 1.0f, true, 20 * blockSize, change },
+        { "Smear's drive and make-up glide", CharacterModes::smear, 0.3f, 0.9f, true, change + 10 * blockSize, change + 11 * blockSize },
+        { "Smear's make-up follows the switch", CharacterModes::smear, 1.0f, 1.0f, false, change + 10 * blockSize, change + 30 * blockSize },
+        { "Push's attack on the second burst", CharacterModes::push, 1.0f, 1.0f, true, change + 10 * blockSize, change + 11 * blockSize },
+        { "Push's release after the first", CharacterModes::push, 1.0f, 1.0f, true, 20 * blockSize, change },
+        { "Push's drive and make-up glide", CharacterModes::push, 0.4f, 0.8f, true, change + 10 * blockSize, change + 11 * blockSize },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto setAmount = [&] (float a) {
+            setAmounts (0.0f, c.mode == CharacterModes::smear ? a * 100.0f : 0.0f, c.mode == CharacterModes::push ? a * 100.0f : 0.0f);
+        };
+
+        setAmount (c.amountBefore);
+        setParameter (proc.apvts, ParamIds::fyxOn, 1.0f);
+        prepare();
+
+        const int changeAt = change + 10 * blockSize;   // where the second burst starts
+        const Signal out = run ({ bursts }, blockSize, [&] (int start) {
+            if (start == changeAt)
+            {
+                setAmount (c.amountAfter);
+                setParameter (proc.apvts, ParamIds::fyxOn, c.onAfter ? 1.0f : 0.0f);
+            }
+        })[0];
+
+        OneModeModel model (rate);
+        Signal expected = bursts;
+
+        for (int start = 0; start < length; start += blockSize)
+        {
+            const bool after = start >= changeAt;
+            model.block (expected.data() + start, blockSize, c.mode, after ? c.amountAfter : c.amountBefore,
+                         after ? c.onAfter : true);
+        }
+
+        double largest = 0.0, differs = 0.0;
+
+        for (int i = c.checkFrom; i < c.checkTo; ++i)
+        {
+            largest = std::max (largest, (double) std::abs (expected[(size_t) i] - bursts[(size_t) i]));
+            differs = std::max (differs, (double) std::abs (out[(size_t) i] - expected[(size_t) i]));
+        }
+
+        EXPECT_GT (largest, 1.0e-3) << "the stage shapes this stretch";
+        EXPECT_LT (differs, 2.0e-5);
     }
 }
