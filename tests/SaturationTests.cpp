@@ -358,3 +358,36 @@ TEST (SaturationChain, PublishesOncePerBlockAndKeepsItsHarmonics)
             EXPECT_NEAR (ratioDb, modelDb, 0.5);
     }
 }
+
+// Dragging the panel fades the stage out of the audio over 150 ms, sample by
+// sample, as (1 - share) x input + share x the stage's own output; the shaper
+// and the blocker run on regardless, so an undragged run gives that output.
+TEST_F (SaturationStage, DragFadeMixesInputAndOutputSampleBySample)
+{
+    setDrive (80.0f);
+    constexpr int blockSize = 64;
+    const int fadeLength = (int) std::lround (rate * 0.15);
+    const int start = 10 * blockSize;
+    const int length = start + fadeLength + 20 * blockSize;
+    const Signal tone = signals::sine (toneHz, rate, length, 0.6f);
+
+    const Signal wet = run ({ tone }, blockSize)[0];
+
+    prepare();
+    const Signal out = run ({ tone }, blockSize, [&] (int s) {
+        if (s == start)
+            access.dragFades()[ModuleIds::saturation].fadingOut = true;
+    })[0];
+
+    double largestEffect = 0.0;
+
+    for (int i = 0; i < length; ++i)
+    {
+        const double share = i < start ? 1.0 : std::max (0.0, 1.0 - (i - start + 1.0) / fadeLength);
+        const double expected = (1.0 - share) * tone[(size_t) i] + share * wet[(size_t) i];
+        largestEffect = std::max (largestEffect, std::abs ((double) wet[(size_t) i] - tone[(size_t) i]));
+        ASSERT_NEAR (out[(size_t) i], expected, 2.0e-6) << "sample " << i;
+    }
+
+    EXPECT_GT (largestEffect, 0.05);
+}
