@@ -409,3 +409,120 @@ TEST (WidthChain, MonoBusLeavesTheStereoRingsUntouched)
         EXPECT_EQ (proc.waveformRing.generation.load(), blocks) << "the saturation ring is fed either way";
     }
 }
+
+// The drag fade (150 ms) and the bypass ramp (20 ms) move the stage's share
+// sample by sample: out = (1 - share) x input + share x the stage's output,
+// which an undisturbed run gives, since the side filters see the input alone.
+// In listen the bypass does not act; the drag fade does.
+TEST_F (WidthStage, DragFadeAndBypassRampShareTheOutputOnTheActivePathAndInListen)
+{
+    constexpr int blockSize = 64;
+    const int dragLength = (int) std::lround (rate * 0.15);
+    const int rampLength = (int) std::lround (rate * 0.02);
+    const int start = 8 * blockSize;
+    const int length = start + dragLength + 8 * blockSize;
+
+    const struct { const char* what; bool listen; bool drag; } cases[] {
+        { "drag, active", false, true }, { "bypass, active", false, false },
+        { "drag, listen", true, true }, { "bypass, listen", true, false },
+    };
+
+    for (const auto& inst : instances)
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (std::string (inst.name) + ", " + c.what);
+            const auto setUp = [&] {
+                setParameter (proc.apvts, inst.width, 70.0f);
+                setParameter (proc.apvts, inst.hpf, 150.0f);
+                setParameter (proc.apvts, inst.bypass, 0.0f);
+                setParameter (proc.apvts, inst.listen, c.listen ? 1.0f : 0.0f);
+                prepare();
+            };
+
+            const Channels input = stereoTones (length);
+            setUp();
+            const Channels wet = run (inst, input, blockSize);
+
+            setUp();
+            Channels out = input;
+            signals::runInBlocks (out, blockSize, [&] (juce::AudioBuffer<float>& b) { process (inst, b); }, [&] (int s) {
+                if (s != start)
+                    return;
+
+                if (c.drag)
+                    access.dragFades()[inst.module].fadingOut = true;
+                else
+                    setParameter (proc.apvts, inst.bypass, 1.0f);
+            });
+
+            const int fade = c.drag ? dragLength : rampLength;
+            const bool moves = c.drag || ! c.listen;
+            double largestEffect = 0.0;
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < length; ++i)
+                {
+                    const double share = i < start || ! moves ? 1.0 : std::max (0.0, 1.0 - (i - start + 1.0) / fade);
+                    const double x = input[(size_t) ch][(size_t) i], y = wet[(size_t) ch][(size_t) i];
+                    largestEffect = std::max (largestEffect, std::abs (y - x));
+                    ASSERT_NEAR (out[(size_t) ch][(size_t) i], (1.0 - share) * x + share * y, 1.0e-5)
+                        << "channel " << ch << ", sample " << i;
+                }
+
+            EXPECT_GT (largestEffect, 0.05);
+        }
+}
+
+// The side filters start from silence after the off path and after the
+// high-pass was switched off and on again: the next note sounds exactly as
+// on a stage that never heard the loud side before it.
+TEST_F (WidthStage, SideFiltersHoldNothingOverFromBeforeTheOffPathOrAHighPassSwitch)
+{
+    constexpr int blockSize = 64;
+    const int before = 40 * blockSize;
+    const int gap = 40 * blockSize;
+    const int noteLength = 20 * blockSize;
+    const Channels loud { signals::noise (before, 5, 0.9f), signals::noise (before, 6, 0.9f) };
+    const Channels note = stereoTones (noteLength);
+    const Channels silence (2, Signal ((size_t) gap, 0.0f));
+
+    const struct { const char* what; const char* id; float during; float after; } ways[] {
+        { "off path", "bypass", 1.0f, 0.0f },
+        { "high-pass off and on", "hpf", 20.0f, 150.0f },
+    };
+
+    for (const auto& inst : instances)
+        for (const auto& w : ways)
+        {
+            SCOPED_TRACE (std::string (inst.name) + ", " + w.what);
+            const char* id = std::string (w.id) == "bypass" ? inst.bypass : inst.hpf;
+            const auto setUp = [&] {
+                setParameter (proc.apvts, inst.width, 100.0f);
+                setParameter (proc.apvts, inst.hpf, 150.0f);
+                setParameter (proc.apvts, inst.bypass, 0.0f);
+                setParameter (proc.apvts, inst.listen, 0.0f);
+            };
+
+            // The stage that heard the loud side, then the gap with the switch.
+            setUp();
+            prepare();
+            run (inst, loud, blockSize);
+            setParameter (proc.apvts, id, w.during);
+            run (inst, silence, blockSize);
+            setParameter (proc.apvts, id, w.after);
+            const Channels heard = run (inst, note, blockSize);
+
+            // One that heard only the gap, with the same switch.
+            setUp();
+            prepare();
+            setParameter (proc.apvts, id, w.during);
+            run (inst, silence, blockSize);
+            setParameter (proc.apvts, id, w.after);
+            const Channels fresh = run (inst, note, blockSize);
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < noteLength; ++i)
+                    ASSERT_NEAR (heard[(size_t) ch][(size_t) i], fresh[(size_t) ch][(size_t) i], 1.0e-7)
+                        << "channel " << ch << ", sample " << i;
+        }
+}
