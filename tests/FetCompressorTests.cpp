@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "processor/FetCompressor.h"
 #include "tests/CompressorTestRig.h"
 
@@ -207,4 +209,33 @@ TEST (FetCompressor, SwitchingBetweenMidAndSideRestartsTheEnvelopeFromRest)
     rig.process (back);
     const double attack = std::exp (-1.0 / (0.0008 * rig.rate));
     EXPECT_NEAR (toDb (back[0][0]), (1.0 - attack) * fetTargetDb (0.0, 0), 0.01);
+}
+
+// A key that overflowed leaves an envelope of minus infinity; the call ends by
+// setting it back to 0, so the next block passes a quiet tone at unity gain
+// instead of muting it for good. Each stereo mode's envelopes.
+TEST (FetCompressor, ANonFiniteEnvelopeReturnsToRestAfterTheCall)
+{
+    for (const float mode : { 0.0f, 1.0f, 2.0f, 3.0f })
+    {
+        SCOPED_TRACE (mode);
+        CompressorRig rig (Stage::fet);
+        rig.set (ParamIds::fetBypass, 0.0f);
+        rig.set (ParamIds::fetStereo, mode);
+        rig.prepare();
+
+        Channels overflow { Signal (480, 0.1f), Signal (480, -0.1f) };
+        overflow[0][200] = std::numeric_limits<float>::infinity();
+        overflow[1][200] = -std::numeric_limits<float>::infinity();
+        rig.process (overflow);
+
+        const int n = rig.samples (0.05);
+        const Channels quiet { signals::sine (1000.0, rig.rate, n, 0.02f), signals::sine (1300.0, rig.rate, n, 0.015f) };
+        auto out = quiet;
+        rig.process (out);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < n; ++i)
+                ASSERT_NEAR (out[(size_t) ch][(size_t) i], quiet[(size_t) ch][(size_t) i], 1.0e-6) << ch << ":" << i;
+    }
 }
