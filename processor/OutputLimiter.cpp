@@ -151,23 +151,43 @@ float OutputLimiter::windowMinimum() const noexcept
     return minimumCount > 0 ? minimumValues[(size_t) minimumFirst] : 1.0f;
 }
 
-// Largest of the middle sample and the eight interpolated values around it.
-// The history is circular with its newest sample at 'newest'; tap i meets the
-// sample i steps back, which wraps to the top of the ring once i > newest, so
-// the sum runs in two pieces instead of taking a (negative) remainder.
-float OutputLimiter::estimatePeak (const float* history, int newest) const noexcept
+// For each sample, the largest of the middle sample of its history and the
+// eight interpolated values around it. The history of a sample depends only
+// on the input, so a whole chunk is estimated before the gain recursion, its
+// eight phase sums several samples at a time. Each phase's sum still runs
+// i = 0..23 in order.
+void OutputLimiter::estimatePeaks (const float* const* x, int numUsed, int count, float* peaks) const noexcept
 {
-    // The eight phases of one delay side by side, in one vector where the
-    // processor has eight lanes; each phase's sum still runs i = 0..23 in order.
-    float acc[numPhases];
-    vecmath::eightPhaseSums (&tapsByDelay[0][0], history, newest, numTaps, acc);
+    // The 23 samples before the first, oldest first, then the chunk: tap i of
+    // sample s meets line[23 + s - i].
+    float line[numTaps - 1 + chunkLength];
+    float sums[numPhases * chunkLength];
 
-    float m = std::abs (history[(newest + numTaps / 2) % numTaps]);
+    for (int s = 0; s < count; ++s)
+        peaks[s] = 0.0f;
 
-    for (const float y : acc)
-        m = std::max (m, std::abs (y));
+    for (int k = 0; k < numUsed; ++k)
+    {
+        const float* history = histories[k].data();
 
-    return m;
+        for (int j = 0; j < numTaps - 1; ++j)
+            line[j] = history[(historyPos + 1 + j) % numTaps];
+
+        for (int s = 0; s < count; ++s)
+            line[numTaps - 1 + s] = x[k][s];
+
+        vecmath::eightPhaseSums (&tapsByDelay[0][0], numTaps, line, count, sums);
+
+        for (int s = 0; s < count; ++s)
+        {
+            float m = std::abs (line[numTaps - 1 + s - numTaps / 2]);
+
+            for (int p = 0; p < numPhases; ++p)
+                m = std::max (m, std::abs (sums[numPhases * s + p]));
+
+            peaks[s] = std::max (peaks[s], m);
+        }
+    }
 }
 
 template <bool limiting>
@@ -181,19 +201,25 @@ float OutputLimiter::runBlock (float* const* x, int numUsed, int numSamples, flo
     float* const window = gainWindow.data();
     float* const average = averageRing.data();
 
+    float peaks[chunkLength];
+
     for (int n = 0; n < numSamples; ++n)
     {
         float o = 1.0f;
+        const int inChunk = n % chunkLength;
 
         if constexpr (limiting)
         {
-            float peak = 0.0f;
+            if (inChunk == 0)
+            {
+                const float* const from[2] { x[0] + n, numUsed > 1 ? x[1] + n : nullptr };
+                estimatePeaks (from, numUsed, std::min (chunkLength, numSamples - n), peaks);
+            }
+
+            const float peak = peaks[inChunk];
 
             for (int k = 0; k < numUsed; ++k)
-            {
                 hist[k][historyPos] = x[k][n];
-                peak = std::max (peak, estimatePeak (hist[k], historyPos));
-            }
 
             const float g = peak > threshold ? threshold / peak : 1.0f;
             window[gainWindowPos] = g;

@@ -7,6 +7,7 @@ struct OutputLimiter
 {
     static constexpr int numPhases = 8;
     static constexpr int numTaps = 24;
+    static constexpr int chunkLength = 128;   // samples whose peaks are estimated at once
 
     int windowLength = 48;
     int gainWindowSize = 51;
@@ -65,7 +66,9 @@ private:
     template <bool limiting>
     float runBlock (float* const* channelData, int numUsed, int numSamples, float threshold) noexcept;
 
-    float estimatePeak (const float* history, int newest) const noexcept;
+    // Estimated peaks of count samples of every used channel, the largest
+    // per sample; reads the history as it stands before the first of them.
+    void estimatePeaks (const float* const* x, int numUsed, int count, float* peaks) const noexcept;
 
     void pushGain (float g) noexcept;
     float windowMinimum() const noexcept;

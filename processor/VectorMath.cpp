@@ -20,23 +20,20 @@ namespace
             out[i] = f (in[i]);
     }
 
-    void eightPhaseSumsScalar (const float* taps, const float* ring, int newest, int length, float* sums) noexcept
+    void eightPhaseSumsScalar (const float* taps, int length, const float* line, int count, float* sums) noexcept
     {
-        float acc[8] {};
+        for (int s = 0; s < count; ++s)
+        {
+            float acc[8] {};
+            const float* newest = line + length - 1 + s;
 
-        const auto accumulate = [&acc] (const float* t, float x) noexcept {
+            for (int i = 0; i < length; ++i)
+                for (int p = 0; p < 8; ++p)
+                    acc[p] += taps[8 * i + p] * newest[-i];
+
             for (int p = 0; p < 8; ++p)
-                acc[p] += t[p] * x;
-        };
-
-        for (int i = 0; i <= newest; ++i)
-            accumulate (taps + 8 * i, ring[newest - i]);
-
-        for (int i = newest + 1; i < length; ++i)
-            accumulate (taps + 8 * i, ring[newest - i + length]);
-
-        for (int p = 0; p < 8; ++p)
-            sums[p] = acc[p];
+                sums[8 * s + p] = acc[p];
+        }
     }
 
     double tanhD (double x) { return std::tanh (x); }
@@ -54,7 +51,7 @@ namespace
         void (*expFloat) (const float*, float*, int) noexcept;
         void (*logFloat) (const float*, float*, int) noexcept;
         void (*log10Float) (const float*, float*, int) noexcept;
-        void (*eightPhaseSums) (const float*, const float*, int, int, float*) noexcept;
+        void (*eightPhaseSums) (const float*, int, const float*, int, float*) noexcept;
     };
 
     constexpr Table scalarTable { "scalar", log1pExpMinusTwoAbsScalar, mapScalar<double, tanhD>,
@@ -95,9 +92,9 @@ namespace vecmath
     void exp (const float* in, float* out, int n) noexcept { table.expFloat (in, out, n); }
     void log (const float* in, float* out, int n) noexcept { table.logFloat (in, out, n); }
     void log10 (const float* in, float* out, int n) noexcept { table.log10Float (in, out, n); }
-    void eightPhaseSums (const float* taps, const float* ring, int newest, int length, float* sums) noexcept
+    void eightPhaseSums (const float* taps, int length, const float* line, int count, float* sums) noexcept
     {
-        table.eightPhaseSums (taps, ring, newest, length, sums);
+        table.eightPhaseSums (taps, length, line, count, sums);
     }
 
     const char* instructionSet() noexcept { return table.name; }

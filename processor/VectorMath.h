@@ -21,10 +21,11 @@ namespace vecmath
     void log (const float* in, float* out, int n) noexcept;
     void log10 (const float* in, float* out, int n) noexcept;
 
-    // sums[p] = sum over i = 0..length-1, in that order, of taps[8 i + p] x
-    // ring[(newest - i) mod length]: eight dot products against one circular
-    // history, each a separate multiply and add as in plain C++.
-    void eightPhaseSums (const float* taps, const float* ring, int newest, int length, float* sums) noexcept;
+    // For each s < count and p < 8: sums[8 s + p] = the sum over i = 0 ..
+    // length - 1, in that order, of taps[8 i + p] x line[length - 1 + s - i]:
+    // eight dot products of each of count successive sample positions, each a
+    // separate multiply and add as in plain C++.
+    void eightPhaseSums (const float* taps, int length, const float* line, int count, float* sums) noexcept;
 
     // "avx512", "avx2" or "scalar": what the functions above run on here.
     const char* instructionSet() noexcept;

@@ -43,17 +43,41 @@ namespace vecmath::avx2
     }
 
 
-    void eightPhaseSums (const float* taps, const float* ring, int newest, int length, float* sums) noexcept
+    // Four sample positions at a time, so that four chains of additions overlap.
+    void eightPhaseSums (const float* taps, int length, const float* line, int count, float* sums) noexcept
     {
-        __m256 acc = _mm256_setzero_ps();
+        int s = 0;
 
-        for (int i = 0; i <= newest; ++i)
-            acc = _mm256_add_ps (acc, _mm256_mul_ps (_mm256_loadu_ps (taps + 8 * i), _mm256_set1_ps (ring[newest - i])));
+        for (; s + 4 <= count; s += 4)
+        {
+            __m256 a0 = _mm256_setzero_ps(), a1 = _mm256_setzero_ps();
+            __m256 a2 = _mm256_setzero_ps(), a3 = _mm256_setzero_ps();
+            const float* newest = line + length - 1 + s;
 
-        for (int i = newest + 1; i < length; ++i)
-            acc = _mm256_add_ps (acc, _mm256_mul_ps (_mm256_loadu_ps (taps + 8 * i),
-                                                     _mm256_set1_ps (ring[newest - i + length])));
+            for (int i = 0; i < length; ++i)
+            {
+                const __m256 t = _mm256_loadu_ps (taps + 8 * i);
+                a0 = _mm256_add_ps (a0, _mm256_mul_ps (t, _mm256_set1_ps (newest[0 - i])));
+                a1 = _mm256_add_ps (a1, _mm256_mul_ps (t, _mm256_set1_ps (newest[1 - i])));
+                a2 = _mm256_add_ps (a2, _mm256_mul_ps (t, _mm256_set1_ps (newest[2 - i])));
+                a3 = _mm256_add_ps (a3, _mm256_mul_ps (t, _mm256_set1_ps (newest[3 - i])));
+            }
 
-        _mm256_storeu_ps (sums, acc);
+            _mm256_storeu_ps (sums + 8 * s, a0);
+            _mm256_storeu_ps (sums + 8 * s + 8, a1);
+            _mm256_storeu_ps (sums + 8 * s + 16, a2);
+            _mm256_storeu_ps (sums + 8 * s + 24, a3);
+        }
+
+        for (; s < count; ++s)
+        {
+            __m256 a = _mm256_setzero_ps();
+            const float* newest = line + length - 1 + s;
+
+            for (int i = 0; i < length; ++i)
+                a = _mm256_add_ps (a, _mm256_mul_ps (_mm256_loadu_ps (taps + 8 * i), _mm256_set1_ps (newest[-i])));
+
+            _mm256_storeu_ps (sums + 8 * s, a);
+        }
     }
 }

@@ -42,8 +42,8 @@ namespace vecmath::avx512
     }
 
     // Eight lanes: the AVX2 kernel serves.
-    void eightPhaseSums (const float* taps, const float* ring, int newest, int length, float* sums) noexcept
+    void eightPhaseSums (const float* taps, int length, const float* line, int count, float* sums) noexcept
     {
-        avx2::eightPhaseSums (taps, ring, newest, length, sums);
+        avx2::eightPhaseSums (taps, length, line, count, sums);
     }
 }

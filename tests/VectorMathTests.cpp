@@ -123,33 +123,35 @@ TEST (VectorMath, TanhOfFloatWithinOneUlp)
 }
 
 // The limiter's eight dot products: the same products, added in the same
-// order, as plain float code gives, for every position of the newest sample.
+// order, as plain float code gives, for chunks of every length around the
+// vector widths.
 TEST (VectorMath, EightPhaseSumsAddInTapOrder)
 {
     constexpr int length = 24;
     std::mt19937 engine (9);
     std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
-    float taps[8 * length], ring[length];
+    float taps[8 * length], line[length - 1 + 64];
 
     for (auto& t : taps)
         t = dist (engine);
 
-    for (auto& r : ring)
-        r = dist (engine);
+    for (auto& v : line)
+        v = dist (engine);
 
-    for (int newest = 0; newest < length; ++newest)
+    for (const int count : { 1, 2, 3, 4, 5, 7, 8, 9, 64 })
     {
-        float sums[8];
-        vecmath::eightPhaseSums (taps, ring, newest, length, sums);
+        float sums[8 * 64];
+        vecmath::eightPhaseSums (taps, length, line, count, sums);
 
-        for (int p = 0; p < 8; ++p)
-        {
-            float expected = 0.0f;
+        for (int s = 0; s < count; ++s)
+            for (int p = 0; p < 8; ++p)
+            {
+                float expected = 0.0f;
 
-            for (int i = 0; i < length; ++i)
-                expected += taps[8 * i + p] * ring[(newest - i + length) % length];
+                for (int i = 0; i < length; ++i)
+                    expected += taps[8 * i + p] * line[length - 1 + s - i];
 
-            ASSERT_EQ (sums[p], expected) << "phase " << p << ", newest " << newest;
-        }
+                ASSERT_EQ (sums[8 * s + p], expected) << "phase " << p << ", sample " << s << " of " << count;
+            }
     }
 }
