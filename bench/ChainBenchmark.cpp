@@ -24,7 +24,9 @@
 // case once, and each case's cost is divided by the round trip's of the same
 // round. The medians of those ratios are printed.
 //
-//   corvane_bench [--rounds N] [--blocks N]
+//   corvane_bench [--rounds N] [--blocks N] [--only CASE]
+//
+// --only keeps one case (and the round trip), for a profiler.
 
 using wholechain::blockSize;
 using wholechain::rate;
@@ -219,6 +221,13 @@ int main (int argc, char** argv)
             cases.push_back (chain (fourTimes, std::string ("without ") + s.stage, s.id, s.value));
     }
 
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp (argv[i], "--only") == 0)
+            cases.erase (std::remove_if (cases.begin(), cases.end(), [only = std::string (argv[i + 1])] (const auto& c) {
+                             return c->name != only && c->name != "round trip";
+                         }),
+                         cases.end());
+
     // Warm up caches, ramps and detectors.
     for (auto& c : cases)
         c->run (8);
@@ -253,7 +262,8 @@ int main (int argc, char** argv)
             if (c->name == name && c->factor == factor)
                 return *c;
 
-        std::abort();
+        static Case missing;
+        return missing;
     };
 
     std::printf ("\nMedian cost relative to the bare round trip (main up and down, sidechain up):\n\n");
