@@ -55,43 +55,16 @@ void RuzaRezeProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
                              && sidechainBus->getNumberOfChannels() > 0;
     sidechainPresent.store (sidechainOn, std::memory_order_relaxed);
 
-    // The one place the audio thread may allocate: a block beyond the prepared size.
-    if (N > preparedBlockSize)
-    {
-        preparedBlockSize = N;
-
-        for (auto* os : { mainOversampler2x.get(), mainOversampler4x.get(), sidechainOversampler2x.get(),
-                          sidechainOversampler4x.get() })
-            os->initProcessing ((size_t) N);
-
-        dryBuffer.setSize (2, 4 * N, false, false, true);
-        routingRampGains.resize ((size_t) (4 * N), 1.0f);
-    }
+    growForBlock (N);
 
     const float inputGain = gainFromDecibels (param (Param::input));
 
     for (int c = 0; c < numChannels; ++c)
         mainBus.applyGain (c, 0, N, inputGain);
 
-    const bool want4x = isOn (Param::osRender);
-
-    if (want4x != use4xOversampling)
-    {
-        use4xOversampling = want4x;
-        (want4x ? mainOversampler4x : mainOversampler2x)->reset();
-        (want4x ? sidechainOversampler4x : sidechainOversampler2x)->reset();
-
-        for (auto& line : alignmentLines)
-            std::fill (line.begin(), line.end(), 0.0f);
-
-        alignmentWritePos = 0;
-        alignmentDelay = juce::jlimit (0, alignmentLength - 1, want4x ? alignmentDelay4x : alignmentDelay2x);
-        updateFilterCoefficients();
-    }
+    followOversamplingSwitch();
 
     auto& mainOversampler = use4xOversampling ? *mainOversampler4x : *mainOversampler2x;
-    auto& sidechainOversampler = use4xOversampling ? *sidechainOversampler4x : *sidechainOversampler2x;
-
     juce::dsp::AudioBlock<float> mainBlock = juce::dsp::AudioBlock<float> (mainBus).getSubsetChannelBlock (0, (size_t) numChannels);
     auto upsampled = mainOversampler.processSamplesUp (mainBlock);
     const int M = (int) upsampled.getNumSamples();
@@ -99,27 +72,7 @@ void RuzaRezeProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     float* working[2] { upsampled.getChannelPointer (0), numChannels > 1 ? upsampled.getChannelPointer (1) : nullptr };
     juce::AudioBuffer<float> workingBuffer (working, numChannels, M);
 
-    sidechainKey.numChannels = 0;
-    sidechainKey.offset = 0;
-
-    if (sidechainOn)
-    {
-        auto sidechainBuffer = getBusBuffer (buffer, true, 1);
-        const int firstSidechainChannel = getChannelIndexInProcessBlockBuffer (true, 1, 0);
-        const int S = juce::jmin (sidechainBuffer.getNumChannels(), 2,
-                                  buffer.getNumChannels() - firstSidechainChannel);
-
-        if (S > 0)
-        {
-            auto sidechainUp = sidechainOversampler.processSamplesUp (
-                juce::dsp::AudioBlock<float> (sidechainBuffer).getSubsetChannelBlock (0, (size_t) S));
-
-            for (int c = 0; c < S; ++c)
-                sidechainKey.channels[c] = sidechainUp.getChannelPointer ((size_t) c);
-
-            sidechainKey.numChannels = S;
-        }
-    }
+    upsampleSidechain (buffer, sidechainOn);
 
     const bool volumeMatchOn = isOn (Param::volMatch);
     const bool measuring = volumeMatchMeasuring (volumeMatch, volumeMatchOn);
@@ -131,6 +84,100 @@ void RuzaRezeProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
         for (int c = 0; c < numChannels; ++c)
             dryBuffer.copyFrom (c, 0, working[c], M);
 
+    const bool crossfadeRan = runRack (workingBuffer, working, numChannels, M);
+
+    processCharacter (workingBuffer);
+
+    if (mix < 100.0f)
+        mixDryIntoWet (working, dryBuffer, numChannels, M, mix);
+
+    VolumeMatchBlock vm;
+    vm.on = volumeMatchOn;
+    vm.measuring = measuring;
+    vm.inputMeanSquare = inputMeanSquare;
+    vm.crossfadeRan = crossfadeRan;
+    vm.signature = computeParameterSignature();
+    vm.outputDb = param (Param::output);
+    vm.oversampledRate = (float) oversampledRate;
+    processVolumeMatchOutput (volumeMatch, working, numChannels, M, vm);
+
+    if (alignmentDelay != 0)
+        applyAlignmentDelay (working, numChannels, M);
+
+    mainOversampler.processSamplesDown (mainBlock);
+
+    limitOutput (mainBus, numChannels, N);
+}
+
+// The one place the audio thread may allocate: a block beyond the prepared size.
+void RuzaRezeProcessor::growForBlock (int N)
+{
+    if (N <= preparedBlockSize)
+        return;
+
+    preparedBlockSize = N;
+
+    for (auto* os : { mainOversampler2x.get(), mainOversampler4x.get(), sidechainOversampler2x.get(),
+                      sidechainOversampler4x.get() })
+        os->initProcessing ((size_t) N);
+
+    dryBuffer.setSize (2, 4 * N, false, false, true);
+    routingRampGains.resize ((size_t) (4 * N), 1.0f);
+}
+
+// "OS_RENDER" switches only at a block start; the alignment delay keeps the
+// latency of both modes equal.
+void RuzaRezeProcessor::followOversamplingSwitch()
+{
+    const bool want4x = isOn (Param::osRender);
+
+    if (want4x == use4xOversampling)
+        return;
+
+    use4xOversampling = want4x;
+    (want4x ? mainOversampler4x : mainOversampler2x)->reset();
+    (want4x ? sidechainOversampler4x : sidechainOversampler2x)->reset();
+
+    for (auto& line : alignmentLines)
+        std::fill (line.begin(), line.end(), 0.0f);
+
+    alignmentWritePos = 0;
+    alignmentDelay = juce::jlimit (0, alignmentLength - 1, want4x ? alignmentDelay4x : alignmentDelay2x);
+    updateFilterCoefficients();
+}
+
+// The compressors' key; without a sidechain its oversampler is not run.
+void RuzaRezeProcessor::upsampleSidechain (juce::AudioBuffer<float>& buffer, bool sidechainOn)
+{
+    sidechainKey.numChannels = 0;
+    sidechainKey.offset = 0;
+
+    if (! sidechainOn)
+        return;
+
+    auto sidechainBuffer = getBusBuffer (buffer, true, 1);
+    const int firstSidechainChannel = getChannelIndexInProcessBlockBuffer (true, 1, 0);
+    const int S = juce::jmin (sidechainBuffer.getNumChannels(), 2,
+                              buffer.getNumChannels() - firstSidechainChannel);
+
+    if (S <= 0)
+        return;
+
+    auto& sidechainOversampler = use4xOversampling ? *sidechainOversampler4x : *sidechainOversampler2x;
+    auto sidechainUp = sidechainOversampler.processSamplesUp (
+        juce::dsp::AudioBlock<float> (sidechainBuffer).getSubsetChannelBlock (0, (size_t) S));
+
+    for (int c = 0; c < S; ++c)
+        sidechainKey.channels[c] = sidechainUp.getChannelPointer ((size_t) c);
+
+    sidechainKey.numChannels = S;
+}
+
+// The five rack stages in routing order, with the drag fades flagged and an
+// order change crossfaded. Returns whether the crossfade ran.
+bool RuzaRezeProcessor::runRack (juce::AudioBuffer<float>& workingBuffer, float* const* working, int numChannels,
+                                 int M)
+{
     const bool immediate = applyRoutingImmediately.exchange (false);
 
     const int dragged = dragModuleIndex.load (std::memory_order_relaxed);
@@ -160,40 +207,21 @@ void RuzaRezeProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
         routingRampPosition = routingRampLength;
     }
 
-    bool crossfadeRan = false;
-    RoutingOrder order;
-
     if (activeRoutingIndex == targetRoutingIndex && routingRampPosition == routingRampLength)
     {
+        RoutingOrder order;
         decodeRoutingOrder (activeRoutingIndex, order);
         runStagesInOrder (workingBuffer, order);
-    }
-    else
-    {
-        crossfadeRan = true;
-        runRoutingCrossfade (workingBuffer, working, numChannels, M);
+        return false;
     }
 
-    processCharacter (workingBuffer);
+    runRoutingCrossfade (workingBuffer, working, numChannels, M);
+    return true;
+}
 
-    if (mix < 100.0f)
-        mixDryIntoWet (working, dryBuffer, numChannels, M, mix);
-
-    VolumeMatchBlock vm;
-    vm.on = volumeMatchOn;
-    vm.measuring = measuring;
-    vm.inputMeanSquare = inputMeanSquare;
-    vm.crossfadeRan = crossfadeRan;
-    vm.signature = computeParameterSignature();
-    vm.outputDb = param (Param::output);
-    vm.oversampledRate = (float) oversampledRate;
-    processVolumeMatchOutput (volumeMatch, working, numChannels, M, vm);
-
-    if (alignmentDelay != 0)
-        applyAlignmentDelay (working, numChannels, M);
-
-    mainOversampler.processSamplesDown (mainBlock);
-
+// Back at the host rate: the limiter, which publishes its gain reduction.
+void RuzaRezeProcessor::limitOutput (juce::AudioBuffer<float>& mainBus, int numChannels, int N)
+{
     float* output[2] { mainBus.getWritePointer (0), numChannels > 1 ? mainBus.getWritePointer (1) : nullptr };
 
     // A finite sample can still overflow inside the chain (a huge input with

@@ -91,6 +91,13 @@ private:
     void cacheParameterPointers();
     int restoredRoutingIndexOf (const juce::XmlElement& state) const;
     void forgetRestoredRouting (int seen) noexcept { restoredRoutingIndex.compare_exchange_strong (seen, -1); }
+    // The steps of processBlock, in their order.
+    void growForBlock (int numSamples);
+    void followOversamplingSwitch();
+    void upsampleSidechain (juce::AudioBuffer<float>& buffer, bool sidechainOn);
+    bool runRack (juce::AudioBuffer<float>& workingBuffer, float* const* working, int numChannels, int M);
+    void limitOutput (juce::AudioBuffer<float>& mainBus, int numChannels, int numSamples);
+
     void runStagesInOrder (juce::AudioBuffer<float>& buffer, const RoutingOrder& order);
     void runRoutingCrossfade (juce::AudioBuffer<float>& workingBuffer, float* const* working, int numChannels, int M);
     void applyAlignmentDelay (float* const* working, int numChannels, int M) noexcept;
