@@ -141,13 +141,16 @@ namespace
         for (int c = 0; c < C; ++c)
             vecmath::log1pExpMinusTwoAbs (argument + c * chunkLength, log1pTerm + c * chunkLength, k.n);
 
+        for (int c = 0; c < C; ++c)
+            shaper[c].processChunk (shaperIn[c], log1pTerm + c * chunkLength, shaperIn[c], k.n);
+
         for (int j = 0; j < k.n; ++j)
         {
             const float drive = glide<CharacterModes::glue> (b.prevDrive, b.drive, k.t[j]);
 
             for (int c = 0; c < C; ++c)
             {
-                const float v = shaper[c].process (shaperIn[c][j], log1pTerm[c * chunkLength + j]) / drive;
+                const float v = shaperIn[c][j] / drive;
                 const float w = post[c].process (g[c].postShelf, v);
                 const float y = low[c].process (g[c].lowPeak, w);
                 x[c][j] = mixMode<CharacterModes::glue> (b, x[c][j], y, k.level[j], k.t[j]);
@@ -239,13 +242,16 @@ namespace
             vecmath::tanh (biasArgument + c * chunkLength, biasArgument + c * chunkLength, k.n);
         }
 
+        for (int c = 0; c < C; ++c)
+            shaper[c].processChunk (shaperIn[c], log1pTerm + c * chunkLength, shaperIn[c], k.n);
+
         for (int j = 0; j < k.n; ++j)
         {
             const float drive = glide<CharacterModes::push> (b.prevDrive, b.drive, k.t[j]);
 
             for (int c = 0; c < C; ++c)
             {
-                const float shaped = shaper[c].process (shaperIn[c][j], log1pTerm[c * chunkLength + j]);
+                const float shaped = shaperIn[c][j];
                 const float h = (shaped - biasArgument[c * chunkLength + j] * 0.6666667f) / drive - x[c][j];
                 const float y = x[c][j] + (float) highPass[c].process ((double) h);
                 x[c][j] = mixMode<CharacterModes::push> (b, x[c][j], y, k.level[j], k.t[j]);

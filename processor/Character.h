@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "processor/Biquad.h"
+#include "processor/VectorMath.h"
 
 // tanh(1.5 u) / 1.5 with first-order antiderivative anti-aliasing.
 struct AdaaTanh
@@ -14,32 +15,66 @@ struct AdaaTanh
     // computed for a whole block at once.
     static double log1pTerm (float in) noexcept { return std::log1p (std::exp (-2.0 * std::abs (1.5 * (double) in))); }
 
+    static double integral (double u, double log1pOfInput) noexcept
+    {
+        return (std::abs (1.5 * u) + log1pOfInput - 0.6931471805599453) / 2.25;
+    }
+
+    // Near-equal successive inputs: g at the midpoint instead of a quotient
+    // of tiny differences.
+    static double midpoint (double u, double previous) noexcept
+    {
+        const float m = (float) ((u + previous) * 0.5);
+        return 0.6666667f * std::tanh (1.5f * m);
+    }
+
     float process (float in) noexcept { return process (in, log1pTerm (in)); }
 
     float process (float in, double log1pOfInput) noexcept
     {
         const double u = in;
-        const double a = std::abs (1.5 * u);
-        const double integral = (a + log1pOfInput - 0.6931471805599453) / 2.25;
+        const double g = integral (u, log1pOfInput);
         const double step = u - previousInput;
-
-        double q;
-
-        if (std::abs (step) > 0.000001)
-        {
-            q = (integral - previousIntegral) / step;
-        }
-        else
-        {
-            const float m = (float) ((u + previousInput) * 0.5);
-            q = 0.6666667f * std::tanh (1.5f * m);
-        }
+        const double q = std::abs (step) > 0.000001 ? (g - previousIntegral) / step : midpoint (u, previousInput);
 
         // Half the input step keeps small signals free of the half-sample smoothing.
         const float out = (float) (step * 0.5 + q);
         previousInput = u;
-        previousIntegral = integral;
+        previousIntegral = g;
         return out;
+    }
+
+    static constexpr int maxChunk = 128;
+
+    // Up to maxChunk samples at once, with log1p (exp (-2 |1.5 in|)) of each:
+    // the same values as as many calls of process, the quotients of the chunk
+    // through the vector maths.
+    void processChunk (const float* in, const double* log1pOfInputs, float* out, int n) noexcept
+    {
+        double u[maxChunk + 1], g[maxChunk + 1], q[maxChunk];
+        u[0] = previousInput;
+        g[0] = previousIntegral;
+
+        for (int j = 0; j < n; ++j)
+        {
+            u[j + 1] = in[j];
+            g[j + 1] = integral (u[j + 1], log1pOfInputs[j]);
+        }
+
+        vecmath::differenceQuotients (u, g, q, n);
+
+        for (int j = 0; j < n; ++j)
+        {
+            const double step = u[j + 1] - u[j];
+
+            if (! (std::abs (step) > 0.000001))
+                q[j] = step * 0.5 + midpoint (u[j + 1], u[j]);
+
+            out[j] = (float) q[j];
+        }
+
+        previousInput = u[n];
+        previousIntegral = g[n];
     }
 
     void resetIfNonFinite() noexcept

@@ -20,6 +20,15 @@ namespace
             out[i] = f (in[i]);
     }
 
+    void differenceQuotientsScalar (const double* x, const double* f, double* out, int n) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const double d = x[i + 1] - x[i];
+            out[i] = d * 0.5 + (f[i + 1] - f[i]) / d;
+        }
+    }
+
     void eightPhaseSumsScalar (const float* taps, int length, const float* line, int count, float* sums) noexcept
     {
         for (int s = 0; s < count; ++s)
@@ -51,17 +60,18 @@ namespace
         void (*expFloat) (const float*, float*, int) noexcept;
         void (*logFloat) (const float*, float*, int) noexcept;
         void (*log10Float) (const float*, float*, int) noexcept;
+        void (*differenceQuotients) (const double*, const double*, double*, int) noexcept;
         void (*eightPhaseSums) (const float*, int, const float*, int, float*) noexcept;
     };
 
     constexpr Table scalarTable { "scalar", log1pExpMinusTwoAbsScalar, mapScalar<double, tanhD>,
                                   mapScalar<float, tanhF>, mapScalar<float, expF>, mapScalar<float, logF>,
-                                  mapScalar<float, log10F>, eightPhaseSumsScalar };
+                                  mapScalar<float, log10F>, differenceQuotientsScalar, eightPhaseSumsScalar };
 
 #define CORVANE_VECMATH_TABLE(ns) \
     Table { #ns, vecmath::ns::log1pExpMinusTwoAbs, vecmath::ns::tanhDouble, vecmath::ns::tanhFloat, \
             vecmath::ns::expFloat, vecmath::ns::logFloat, vecmath::ns::log10Float, \
-            vecmath::ns::eightPhaseSums }
+            vecmath::ns::differenceQuotients, vecmath::ns::eightPhaseSums }
 
     // The widest the processor runs; CORVANE_VECTOR_MATH=avx2 or =scalar asks
     // for less (to compare the paths).
@@ -92,6 +102,11 @@ namespace vecmath
     void exp (const float* in, float* out, int n) noexcept { table.expFloat (in, out, n); }
     void log (const float* in, float* out, int n) noexcept { table.logFloat (in, out, n); }
     void log10 (const float* in, float* out, int n) noexcept { table.log10Float (in, out, n); }
+    void differenceQuotients (const double* x, const double* f, double* out, int n) noexcept
+    {
+        table.differenceQuotients (x, f, out, n);
+    }
+
     void eightPhaseSums (const float* taps, int length, const float* line, int count, float* sums) noexcept
     {
         table.eightPhaseSums (taps, length, line, count, sums);

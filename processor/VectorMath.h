@@ -21,6 +21,11 @@ namespace vecmath
     void log (const float* in, float* out, int n) noexcept;
     void log10 (const float* in, float* out, int n) noexcept;
 
+    // The anti-aliased shapers' quotients: for i < n, with d = x[i + 1] - x[i],
+    // out[i] = d x 0.5 + (f[i + 1] - f[i]) / d (x and f hold n + 1 values).
+    // Where d is zero or tiny the value is meaningless; the caller replaces it.
+    void differenceQuotients (const double* x, const double* f, double* out, int n) noexcept;
+
     // For each s < count and p < 8: sums[8 s + p] = the sum over i = 0 ..
     // length - 1, in that order, of taps[8 i + p] x line[length - 1 + s - i]:
     // eight dot products of each of count successive sample positions, each a

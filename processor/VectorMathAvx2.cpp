@@ -43,6 +43,25 @@ namespace vecmath::avx2
     }
 
 
+    void differenceQuotients (const double* x, const double* f, double* out, int n) noexcept
+    {
+        const __m256d half = _mm256_set1_pd (0.5);
+        int i = 0;
+
+        for (; i + 4 <= n; i += 4)
+        {
+            const __m256d d = _mm256_sub_pd (_mm256_loadu_pd (x + i + 1), _mm256_loadu_pd (x + i));
+            const __m256d q = _mm256_div_pd (_mm256_sub_pd (_mm256_loadu_pd (f + i + 1), _mm256_loadu_pd (f + i)), d);
+            _mm256_storeu_pd (out + i, _mm256_add_pd (_mm256_mul_pd (d, half), q));
+        }
+
+        for (; i < n; ++i)
+        {
+            const double d = x[i + 1] - x[i];
+            out[i] = d * 0.5 + (f[i + 1] - f[i]) / d;
+        }
+    }
+
     // Four sample positions at a time, so that four chains of additions overlap.
     void eightPhaseSums (const float* taps, int length, const float* line, int count, float* sums) noexcept
     {
