@@ -99,183 +99,29 @@ namespace
         return from[mode] + (to[mode] - from[mode]) * t;
     }
 
+    // A mode's drive and its make-up factor ((make-up - 1) x level + 1) at each
+    // sample of a chunk; the same for both channels.
+    struct ModeGlide
+    {
+        float drive[chunkLength];
+        float makeupFactor[chunkLength];
+
+        template <int mode>
+        void fill (const CharacterBlock& b, const Chunk& k) noexcept
+        {
+            for (int j = 0; j < k.n; ++j)
+            {
+                drive[j] = glide<mode> (b.prevDrive, b.drive, k.t[j]);
+                const float makeup = glide<mode> (b.prevMakeup, b.makeup, k.t[j]);
+                makeupFactor[j] = (makeup - 1.0f) * k.level[j] + 1.0f;
+            }
+        }
+    };
+
     // One mode mixed in by its amount and the switch level, then its make-up.
-    template <int mode>
-    float mixMode (const CharacterBlock& b, float x, float y, float level, float t) noexcept
+    float mixMode (float x, float y, float amount, float level, float makeupFactor) noexcept
     {
-        const float makeup = glide<mode> (b.prevMakeup, b.makeup, t);
-        return (x + (y - x) * b.amount[mode] * level) * ((makeup - 1.0f) * level + 1.0f);
-    }
-
-    // The chunk functions run both channels in one loop, so that their
-    // recursions overlap, and keep every state in locals for the chunk.
-    template <int C>
-    void glueChunk (const CharacterBlock& b, const Chunk& k, GlueChannel* g, float* const* x) noexcept
-    {
-        float shaperIn[2][chunkLength];
-        double argument[2 * chunkLength];
-        double log1pTerm[2 * chunkLength];
-        DirectFormIState pre[2], post[2];
-        WideDirectFormIState low[2];
-        AdaaTanh shaper[2];
-
-        for (int c = 0; c < C; ++c)
-        {
-            pre[c] = g[c].preShelfState;
-            post[c] = g[c].postShelfState;
-            low[c] = g[c].lowPeakState;
-            shaper[c] = g[c].shaper;
-        }
-
-        for (int j = 0; j < k.n; ++j)
-        {
-            const float drive = glide<CharacterModes::glue> (b.prevDrive, b.drive, k.t[j]);
-
-            for (int c = 0; c < C; ++c)
-            {
-                shaperIn[c][j] = drive * pre[c].process (g[c].preShelf, x[c][j]);
-                argument[c * chunkLength + j] = 1.5 * (double) shaperIn[c][j];
-            }
-        }
-
-        for (int c = 0; c < C; ++c)
-            vecmath::log1pExpMinusTwoAbs (argument + c * chunkLength, log1pTerm + c * chunkLength, k.n);
-
-        for (int c = 0; c < C; ++c)
-            shaper[c].processChunk (shaperIn[c], log1pTerm + c * chunkLength, shaperIn[c], k.n);
-
-        for (int j = 0; j < k.n; ++j)
-        {
-            const float drive = glide<CharacterModes::glue> (b.prevDrive, b.drive, k.t[j]);
-
-            for (int c = 0; c < C; ++c)
-            {
-                const float v = shaperIn[c][j] / drive;
-                const float w = post[c].process (g[c].postShelf, v);
-                const float y = low[c].process (g[c].lowPeak, w);
-                x[c][j] = mixMode<CharacterModes::glue> (b, x[c][j], y, k.level[j], k.t[j]);
-            }
-        }
-
-        for (int c = 0; c < C; ++c)
-        {
-            g[c].preShelfState = pre[c];
-            g[c].postShelfState = post[c];
-            g[c].lowPeakState = low[c];
-            g[c].shaper = shaper[c];
-        }
-    }
-
-    // Smear feeds its own output back, so it cannot batch across samples.
-    template <int C>
-    void smearChunk (const CharacterBlock& b, const Chunk& k, SmearChannel* s, float* const* x) noexcept
-    {
-        float feedback[2], previous[2], coefficient[2];
-
-        for (int c = 0; c < C; ++c)
-        {
-            feedback[c] = s[c].smoothedFeedback;
-            previous[c] = s[c].previousOutput;
-            coefficient[c] = s[c].coefficient;
-        }
-
-        for (int j = 0; j < k.n; ++j)
-        {
-            const float drive = glide<CharacterModes::smear> (b.prevDrive, b.drive, k.t[j]);
-
-            for (int c = 0; c < C; ++c)
-            {
-                feedback[c] = coefficient[c] * feedback[c] + (1.0f - coefficient[c]) * previous[c];
-                const float argument = (feedback[c] * 0.29f + x[c][j]) * drive * 1.5f;
-                const float y = vecmath::tanhOfFloat (argument) * 0.6666667f / drive;
-                previous[c] = y;
-                x[c][j] = mixMode<CharacterModes::smear> (b, x[c][j], y, k.level[j], k.t[j]);
-            }
-        }
-
-        for (int c = 0; c < C; ++c)
-        {
-            s[c].smoothedFeedback = feedback[c];
-            s[c].previousOutput = previous[c];
-        }
-    }
-
-    template <int C>
-    void pushChunk (const CharacterBlock& b, const Chunk& k, PushChannel* p, float* const* x) noexcept
-    {
-        float shaperIn[2][chunkLength];
-        float biasArgument[2 * chunkLength];
-        double argument[2 * chunkLength];
-        double log1pTerm[2 * chunkLength];
-        float envelope[2];
-        Biquad highPass[2];
-        AdaaTanh shaper[2];
-
-        for (int c = 0; c < C; ++c)
-        {
-            envelope[c] = p[c].envelope;
-            highPass[c] = p[c].dcHighPass;
-            shaper[c] = p[c].shaper;
-        }
-
-        for (int j = 0; j < k.n; ++j)
-        {
-            const float drive = glide<CharacterModes::push> (b.prevDrive, b.drive, k.t[j]);
-
-            for (int c = 0; c < C; ++c)
-            {
-                const float level = std::abs (x[c][j]);
-                const float r = level > envelope[c] ? p[c].attack : p[c].release;
-                envelope[c] = level + (envelope[c] - level) * r;
-
-                // The envelope bias makes the curve asymmetric; the high-pass takes out the DC it adds.
-                const float bias = envelope[c] * 0.5f;
-                shaperIn[c][j] = (x[c][j] + bias) * drive;
-                argument[c * chunkLength + j] = 1.5 * (double) shaperIn[c][j];
-                biasArgument[c * chunkLength + j] = drive * bias * 1.5f;
-            }
-        }
-
-        for (int c = 0; c < C; ++c)
-        {
-            vecmath::log1pExpMinusTwoAbs (argument + c * chunkLength, log1pTerm + c * chunkLength, k.n);
-            vecmath::tanh (biasArgument + c * chunkLength, biasArgument + c * chunkLength, k.n);
-        }
-
-        for (int c = 0; c < C; ++c)
-            shaper[c].processChunk (shaperIn[c], log1pTerm + c * chunkLength, shaperIn[c], k.n);
-
-        for (int j = 0; j < k.n; ++j)
-        {
-            const float drive = glide<CharacterModes::push> (b.prevDrive, b.drive, k.t[j]);
-
-            for (int c = 0; c < C; ++c)
-            {
-                const float shaped = shaperIn[c][j];
-                const float h = (shaped - biasArgument[c * chunkLength + j] * 0.6666667f) / drive - x[c][j];
-                const float y = x[c][j] + (float) highPass[c].process ((double) h);
-                x[c][j] = mixMode<CharacterModes::push> (b, x[c][j], y, k.level[j], k.t[j]);
-            }
-        }
-
-        for (int c = 0; c < C; ++c)
-        {
-            p[c].envelope = envelope[c];
-            p[c].dcHighPass = highPass[c];
-            p[c].shaper = shaper[c];
-        }
-    }
-
-    template <int C>
-    void dcChunk (const Chunk& k, DcBlocker& dc, float* const* x) noexcept
-    {
-        DcBlocker local = dc;
-
-        for (int j = 0; j < k.n; ++j)
-            for (int c = 0; c < C; ++c)
-                x[c][j] = local.process (c, x[c][j]);
-
-        dc = local;
+        return (x + (y - x) * amount * level) * makeupFactor;
     }
 
     struct CharacterStates
@@ -286,21 +132,152 @@ namespace
         DcBlocker& dc;
     };
 
-    template <int C>
-    void runChunk (const CharacterBlock& b, const Chunk& k, const bool (&runs)[CharacterModes::count],
-                   CharacterStates s, float* const* x) noexcept
+    // One chunk of every running mode, both channels in each loop so that
+    // their recursions overlap, every state in locals. The shapers' inputs of
+    // Glue and Push are gathered first and their transcendentals and
+    // quotients taken for the chunk at once; the rest runs in sample order:
+    // Glue's filters, Smear's feedback and Push's envelope in one loop, Push's
+    // output and the DC blocker in another.
+    template <int C, bool glue, bool smear, bool push>
+    void runChunk (const CharacterBlock& b, const Chunk& k, CharacterStates s, float* const* x) noexcept
     {
-        if (runs[CharacterModes::glue])
-            glueChunk<C> (b, k, s.glue, x);
+        ModeGlide glueGlide, smearGlide, pushGlide;
+        float glueShaped[2][chunkLength], pushShaped[2][chunkLength];
+        float biasShaped[2 * chunkLength];
+        double argument[2 * chunkLength], log1pTerm[2 * chunkLength];
 
-        if (runs[CharacterModes::smear])
-            smearChunk<C> (b, k, s.smear, x);
+        DirectFormIState pre[2], post[2];
+        WideDirectFormIState low[2];
+        float feedback[2], previous[2], envelope[2];
+        Biquad highPass[2];
+        DcBlocker dc = s.dc;
 
-        if (runs[CharacterModes::push])
-            pushChunk<C> (b, k, s.push, x);
+        for (int c = 0; c < C; ++c)
+        {
+            pre[c] = s.glue[c].preShelfState;
+            post[c] = s.glue[c].postShelfState;
+            low[c] = s.glue[c].lowPeakState;
+            feedback[c] = s.smear[c].smoothedFeedback;
+            previous[c] = s.smear[c].previousOutput;
+            envelope[c] = s.push[c].envelope;
+            highPass[c] = s.push[c].dcHighPass;
+        }
 
-        dcChunk<C> (k, s.dc, x);
+        if constexpr (glue)
+        {
+            glueGlide.fill<CharacterModes::glue> (b, k);
+
+            for (int j = 0; j < k.n; ++j)
+                for (int c = 0; c < C; ++c)
+                {
+                    glueShaped[c][j] = glueGlide.drive[j] * pre[c].process (s.glue[c].preShelf, x[c][j]);
+                    argument[c * chunkLength + j] = 1.5 * (double) glueShaped[c][j];
+                }
+
+            for (int c = 0; c < C; ++c)
+            {
+                vecmath::log1pExpMinusTwoAbs (argument + c * chunkLength, log1pTerm + c * chunkLength, k.n);
+                s.glue[c].shaper.processChunk (glueShaped[c], log1pTerm + c * chunkLength, glueShaped[c], k.n);
+            }
+        }
+
+        if constexpr (smear)
+            smearGlide.fill<CharacterModes::smear> (b, k);
+
+        if constexpr (push)
+            pushGlide.fill<CharacterModes::push> (b, k);
+
+        for (int j = 0; j < k.n; ++j)
+        {
+            for (int c = 0; c < C; ++c)
+            {
+                float v = x[c][j];
+
+                if constexpr (glue)
+                {
+                    const float w = post[c].process (s.glue[c].postShelf, glueShaped[c][j] / glueGlide.drive[j]);
+                    const float y = low[c].process (s.glue[c].lowPeak, w);
+                    v = mixMode (v, y, b.amount[CharacterModes::glue], k.level[j], glueGlide.makeupFactor[j]);
+                }
+
+                if constexpr (smear)
+                {
+                    // Smear feeds its own output back, so it cannot batch across samples.
+                    const float drive = smearGlide.drive[j];
+                    const float coefficient = s.smear[c].coefficient;
+                    feedback[c] = coefficient * feedback[c] + (1.0f - coefficient) * previous[c];
+                    const float y = vecmath::tanhOfFloat ((feedback[c] * 0.29f + v) * drive * 1.5f) * 0.6666667f / drive;
+                    previous[c] = y;
+                    v = mixMode (v, y, b.amount[CharacterModes::smear], k.level[j], smearGlide.makeupFactor[j]);
+                }
+
+                x[c][j] = v;
+
+                if constexpr (push)
+                {
+                    const float drive = pushGlide.drive[j];
+                    const float level = std::abs (v);
+                    const float r = level > envelope[c] ? s.push[c].attack : s.push[c].release;
+                    envelope[c] = level + (envelope[c] - level) * r;
+
+                    // The envelope bias makes the curve asymmetric; the high-pass takes out the DC it adds.
+                    const float bias = envelope[c] * 0.5f;
+                    pushShaped[c][j] = (v + bias) * drive;
+                    argument[c * chunkLength + j] = 1.5 * (double) pushShaped[c][j];
+                    biasShaped[c * chunkLength + j] = drive * bias * 1.5f;
+                }
+            }
+        }
+
+        if constexpr (push)
+            for (int c = 0; c < C; ++c)
+            {
+                vecmath::log1pExpMinusTwoAbs (argument + c * chunkLength, log1pTerm + c * chunkLength, k.n);
+                vecmath::tanh (biasShaped + c * chunkLength, biasShaped + c * chunkLength, k.n);
+                s.push[c].shaper.processChunk (pushShaped[c], log1pTerm + c * chunkLength, pushShaped[c], k.n);
+            }
+
+        for (int j = 0; j < k.n; ++j)
+        {
+            for (int c = 0; c < C; ++c)
+            {
+                float v = x[c][j];
+
+                if constexpr (push)
+                {
+                    const float drive = pushGlide.drive[j];
+                    const float h = (pushShaped[c][j] - biasShaped[c * chunkLength + j] * 0.6666667f) / drive - v;
+                    const float y = v + (float) highPass[c].process ((double) h);
+                    v = mixMode (v, y, b.amount[CharacterModes::push], k.level[j], pushGlide.makeupFactor[j]);
+                }
+
+                x[c][j] = dc.process (c, v);
+            }
+        }
+
+        for (int c = 0; c < C; ++c)
+        {
+            s.glue[c].preShelfState = pre[c];
+            s.glue[c].postShelfState = post[c];
+            s.glue[c].lowPeakState = low[c];
+            s.smear[c].smoothedFeedback = feedback[c];
+            s.smear[c].previousOutput = previous[c];
+            s.push[c].envelope = envelope[c];
+            s.push[c].dcHighPass = highPass[c];
+        }
+
+        s.dc = dc;
     }
+
+    using ChunkRunner = void (*) (const CharacterBlock&, const Chunk&, CharacterStates, float* const*);
+
+    // Indexed by channels - 1, then glue | smear << 1 | push << 2.
+    template <int C>
+    constexpr ChunkRunner chunkRunners[8] {
+        runChunk<C, false, false, false>, runChunk<C, true, false, false>, runChunk<C, false, true, false>,
+        runChunk<C, true, true, false>,   runChunk<C, false, false, true>, runChunk<C, true, false, true>,
+        runChunk<C, false, true, true>,   runChunk<C, true, true, true>,
+    };
 }
 
 void RuzaRezeProcessor::processCharacter (juce::AudioBuffer<float>& buffer)
@@ -324,7 +301,7 @@ void RuzaRezeProcessor::processCharacter (juce::AudioBuffer<float>& buffer)
     const int n = buffer.getNumSamples();
     const int channels = std::min (buffer.getNumChannels(), 2);
 
-    bool runs[CharacterModes::count];
+    int runner = 0;
 
     for (int k = 0; k < CharacterModes::count; ++k)
     {
@@ -332,7 +309,7 @@ void RuzaRezeProcessor::processCharacter (juce::AudioBuffer<float>& buffer)
         b.makeup[k] = std::pow (10.0f, characterMakeupDb (k, b.amount) / 20.0f);
         b.prevDrive[k] = characterPrevDrive[k];
         b.prevMakeup[k] = characterPrevMakeup[k];
-        runs[k] = b.amount[k] > 0.001f;
+        runner |= b.amount[k] > 0.001f ? 1 << k : 0;
     }
 
     b.startLevel = characterOnLevel;
@@ -367,9 +344,9 @@ void RuzaRezeProcessor::processCharacter (juce::AudioBuffer<float>& buffer)
         const CharacterStates states { glueChannels, smearChannels, pushChannels, characterDcBlocker };
 
         if (channels == 2)
-            runChunk<2> (b, chunk, runs, states, xc);
+            chunkRunners<2>[runner](b, chunk, states, xc);
         else if (channels == 1)
-            runChunk<1> (b, chunk, runs, states, xc);
+            chunkRunners<1>[runner](b, chunk, states, xc);
     }
 
     characterOnLevel = level;
