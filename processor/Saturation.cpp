@@ -7,34 +7,57 @@
 
 namespace
 {
-    // One channel's sample: anti-aliased curve, normalisation, DC blocker.
+    // One channel's chunk: anti-aliased curve, normalisation, DC blocker and
+    // the mix with the input at each sample's share. The curve's integrals and
+    // quotients of the whole chunk come from the vector maths; the sample
+    // order remains only in the DC blocker.
     // secondCharacter is a template argument so the curve choice leaves the loop.
     template <bool secondCharacter>
-    float shapeSample (SatShaperState& s, DcBlocker& dc, int channel, float u, double v, double log1pTerm,
-                       double tanhV, float norm) noexcept
+    void shapeChunk (SatShaperState& s, DcBlocker& dc, int channel, float* x, const float* share, int m, float k,
+                     float norm) noexcept
     {
-        s.previousInput = u;
-        const double fv = logCoshAntiderivative (v, log1pTerm, tanhV, secondCharacter);
-        const double step = v - s.previousArgument;
+        constexpr int most = 128;
+        double v[most + 1], f[most + 1], q[most], log1pTerm[most], tanhV[most];
+        v[0] = s.previousArgument;
+        f[0] = s.previousIntegral;
+        const double lastInput = m > 0 ? (double) x[m - 1] : s.previousInput;
 
-        double q;
+        for (int i = 0; i < m; ++i)
+            v[i + 1] = (double) k * (double) x[i];
 
-        if (std::abs (step) > 0.000001)
+        vecmath::log1pExpMinusTwoAbs (v + 1, log1pTerm, m);
+
+        if constexpr (! secondCharacter)
+            vecmath::tanh (v + 1, tanhV, m);
+
+        for (int i = 0; i < m; ++i)
+            f[i + 1] = logCoshAntiderivative (v[i + 1], log1pTerm[i], secondCharacter ? 0.0 : tanhV[i], secondCharacter);
+
+        vecmath::differenceQuotients (v, f, q, m);
+        DcBlocker blocker = dc;
+
+        for (int i = 0; i < m; ++i)
         {
-            q = (fv - s.previousIntegral) / step;
-        }
-        else
-        {
-            const float t = std::tanh ((float) ((s.previousArgument + v) * 0.5));
-            q = secondCharacter ? t : t + 0.2f * t * t;
+            const double step = v[i + 1] - v[i];
+
+            // Near-equal successive arguments: the curve at the midpoint.
+            if (! (std::abs (step) > 0.000001))
+            {
+                const float t = std::tanh ((float) ((v[i] + v[i + 1]) * 0.5));
+                q[i] = step * 0.5 + (secondCharacter ? t : t + 0.2f * t * t);
+            }
+
+            // Half the argument step (in q) keeps small signals free of the half-sample smoothing.
+            const float z = blocker.process (channel, norm * (float) q[i]);
+            const float u = x[i];
+            x[i] = (1.0f - share[i]) * u + share[i] * z;
         }
 
-        // Half the argument step keeps small signals free of the half-sample smoothing.
-        const float y = norm * (float) (step * 0.5 + q);
-        s.previousArgument = v;
-        s.previousIntegral = fv;
+        dc = blocker;
 
-        return dc.process (channel, y);
+        s.previousInput = lastInput;
+        s.previousArgument = v[m];
+        s.previousIntegral = f[m];
     }
 
     // A new drive or character re-bases the difference quotient on the last input.
@@ -75,7 +98,6 @@ namespace
         // the chunk in one call, then the recursions.
         constexpr int chunkLength = 128;
         float share[chunkLength];
-        double v[chunkLength], log1pTerm[chunkLength], tanhV[chunkLength];
 
         for (int start = 0; start < n; start += chunkLength)
         {
@@ -92,22 +114,7 @@ namespace
             {
                 float* const x = (c == 0 ? x0 : x1) + start;
 
-                for (int i = 0; i < m; ++i)
-                    v[i] = (double) k * (double) x[i];
-
-                vecmath::log1pExpMinusTwoAbs (v, log1pTerm, m);
-
-                if constexpr (! secondCharacter)
-                    vecmath::tanh (v, tanhV, m);
-
-                for (int i = 0; i < m; ++i)
-                {
-                    const float o = share[i];
-                    const float u = x[i];
-                    const float z = shapeSample<secondCharacter> (r.shapers[c], r.dc, c, u, v[i], log1pTerm[i],
-                                                                  secondCharacter ? 0.0 : tanhV[i], norm);
-                    x[i] = (1.0f - o) * u + o * z;
-                }
+                shapeChunk<secondCharacter> (r.shapers[c], r.dc, c, x, share, m, k, norm);
 
                 if (c == 0)
                     idx = ScopeRingWriter::storeBlock (r.ring.samples, idx, x, m);
