@@ -423,3 +423,144 @@ TEST (VuMeter, MissingSpritesStillShowNeedleAndHood)
     const auto& nothing = empty.paint();
     EXPECT_TRUE (nothing.sequence.isEmpty()) << nothing.sequence;
 }
+
+//==============================================================================
+// Pixel checks at twice the logical resolution, without the glass, against
+// colours worked out from the drawing's geometry and the design's colours.
+namespace
+{
+    struct Rendered
+    {
+        juce::Image image;
+
+        // The device pixel whose centre is nearest to the logical point (scale 2).
+        juce::Colour at (float x, float y) const { return image.getPixelAt ((int) (x * 2.0f), (int) (y * 2.0f)); }
+    };
+
+    Rendered renderWithoutGlass (std::function<void (RenderedVUMeter&)> setUp, int width = 170, int height = 95,
+                                 bool unplugged = false)
+    {
+        synthetic::Options options;
+        options.omitted.add ("vu.glass");
+        Meter m (options);
+        juce::Component panel;
+        panel.addAndMakeVisible (m.meter);
+        m.meter.setSize (width, height);
+        setUp (m.meter);
+
+        if (unplugged)
+            panel.getProperties().set (rackUnpluggedId(), true);
+
+        m.paint (2.0f);
+        return { m.canvas->finish().createCopy() };
+    }
+
+    // `colour` seen through `layers` passes of black at alpha a.
+    juce::Colour darkened (juce::Colour colour, int alpha, int layers = 1)
+    {
+        const auto keep = std::pow (1.0 - alpha / 255.0, layers);
+        return juce::Colour ((juce::uint8) std::lround (colour.getRed() * keep), (juce::uint8) std::lround (colour.getGreen() * keep),
+                             (juce::uint8) std::lround (colour.getBlue() * keep));
+    }
+
+    // src at alpha a (0..255, fractional) over dst.
+    juce::Colour over (juce::Colour src, double alpha, juce::Colour dst)
+    {
+        const auto mix = [alpha] (int s, int d) { return (juce::uint8) std::lround (s * alpha / 255.0 + d * (1.0 - alpha / 255.0)); };
+        return juce::Colour (mix (src.getRed(), dst.getRed()), mix (src.getGreen(), dst.getGreen()), mix (src.getBlue(), dst.getBlue()));
+    }
+
+    ::testing::AssertionResult sameColour (juce::Colour actual, juce::Colour expected, int tolerance = 3)
+    {
+        const auto d = std::max ({ std::abs (actual.getRed() - expected.getRed()), std::abs (actual.getGreen() - expected.getGreen()),
+                                   std::abs (actual.getBlue() - expected.getBlue()) });
+
+        if (d <= tolerance)
+            return ::testing::AssertionSuccess();
+
+        return ::testing::AssertionFailure() << actual.toDisplayString (true) << " instead of " << expected.toDisplayString (true);
+    }
+
+    // The hood, from its design: band top N, the curve's height above N at x.
+    constexpr float hoodBottom = 86.0f;                       // face bottom L
+    constexpr float hoodEnds = hoodBottom - 0.13f * 77.0f;    // N
+    float hoodCurveY (float x)
+    {
+        const float t = (x - 9.0f) / 152.0f;                  // the control point sits in the middle
+        return hoodEnds - 2.0f * 2.5f * 2.0f * t * (1.0f - t);
+    }
+
+    juce::Colour bandColour (float y)
+    {
+        const float top = hoodEnds - 2.5f;
+        const float share = (y - top) / (hoodBottom - top);
+        const auto grey = (juce::uint8) std::lround (0x34 + (0x0e - 0x34) * share);
+        return juce::Colour (grey, grey, grey);
+    }
+}
+
+TEST (VuMeter, PixelsOfTheFaceClipTheNeedleShadowAndTheHood)
+{
+    const auto r = renderWithoutGlass ([] (RenderedVUMeter& meter) { KitTestAccess::needle (meter).reset (0.0f); });
+    const auto faceColour = synthetic::spriteColour ("vu.face.gr");
+    const auto housingColour = synthetic::spriteColour ("vu.housing");
+
+    // Straight up, the needle runs from the pivot below the frame to 27.95; the
+    // housing under the face keeps its own colour.
+    EXPECT_TRUE (sameColour (r.at (84.9f, 50.25f), needleColour));
+    EXPECT_TRUE (sameColour (r.at (84.9f, 90.25f), housingColour)) << "the face clip";
+    EXPECT_TRUE (sameColour (r.at (84.9f, 94.25f), housingColour)) << "the face clip";
+
+    // Its shadow: 1.5 to the right, its tip 1 lower (from 28.95 down).
+    EXPECT_TRUE (sameColour (r.at (86.75f, 50.25f), darkened (faceColour, 0x2e)));
+    EXPECT_TRUE (sameColour (r.at (86.75f, 29.25f), darkened (faceColour, 0x2e)));
+    EXPECT_TRUE (sameColour (r.at (86.75f, 28.25f), faceColour));
+    EXPECT_TRUE (sameColour (r.at (83.25f, 50.25f), faceColour));
+
+    // The hood's shadow above its curve: three strokes shifted up by 0.4, 0.8
+    // and 1.2 with half-widths 0.8, 1.6 and 2.4, so one, two and three of them
+    // lie over these rows; the band below in its gradient.
+    const float x = 120.25f;
+    const float curve = hoodCurveY (x);
+    const struct { float above; int layers; } shadow[] { { 3.05f, 1 }, { 1.85f, 2 }, { 0.85f, 3 } };
+
+    for (const auto& s : shadow)
+    {
+        const float y = std::floor ((curve - s.above) * 2.0f) / 2.0f + 0.25f;   // a device pixel wholly inside
+        EXPECT_TRUE (sameColour (r.at (x, y), darkened (faceColour, 0x14, s.layers))) << s.layers << " shadow strokes";
+    }
+
+    for (const float y : { 78.25f, 82.25f, 85.75f })
+        EXPECT_TRUE (sameColour (r.at (x, y), bandColour (y))) << "band at " << y;
+}
+
+TEST (VuMeter, UnpluggedFaceGlowsFromTheHood)
+{
+    const auto r = renderWithoutGlass ([] (RenderedVUMeter&) {}, 170, 95, true);
+
+    // Over the band, just above the face bottom: the darkening fill, then the
+    // glow from (85, 86) out to 0.4 of the face height, here 1.25 from its centre.
+    const float y = 84.75f;
+    const auto shaded = over (juce::Colour (0xff15130f), 0xbd, bandColour (y));
+    const double glowAlpha = 0x0d * (1.0 - 1.25 / (hoodBottom - (9.0 + 0.4 * 77.0)));
+    EXPECT_TRUE (sameColour (r.at (85.25f, y), over (juce::Colour (0xffd8cbb4), glowAlpha, shaded)));
+
+    // Half-way out the glow is half as strong.
+    const float y2 = 63.25f;
+    const auto faceShaded = over (juce::Colour (0xff15130f), 0xbd, synthetic::spriteColour ("vu.face.gr"));
+    const double halfAlpha = 0x0d * (1.0 - (hoodBottom - y2) / (hoodBottom - (9.0 + 0.4 * 77.0)));
+    EXPECT_TRUE (sameColour (r.at (85.25f, y2), over (juce::Colour (0xffd8cbb4), halfAlpha, faceShaded), 2));
+}
+
+TEST (VuMeter, LayersHoldTheDesignFrameCentredInATallMeter)
+{
+    // 170 x 125: the 95-unit frame sits 15 down in the cached layer too.
+    const auto r = renderWithoutGlass ([] (RenderedVUMeter&) {}, 170, 125);
+    const auto housingColour = synthetic::spriteColour ("vu.housing");
+
+    EXPECT_EQ (r.at (2.25f, 14.25f).getAlpha(), 0);
+    EXPECT_TRUE (sameColour (r.at (2.25f, 15.75f), housingColour));
+    EXPECT_TRUE (sameColour (r.at (2.25f, 109.25f), housingColour));
+    EXPECT_EQ (r.at (2.25f, 110.75f).getAlpha(), 0);
+    EXPECT_TRUE (sameColour (r.at (85.25f, 15.0f + 30.25f), synthetic::spriteColour ("vu.face.gr")));
+}
