@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -9,6 +10,7 @@
 
 #include "processor/ScopeRing.h"
 #include "rack_ui/RackFonts.h"
+#include "tests/RenderRecorder.h"
 #include "tests/ScopeTestAccess.h"
 #include "tests/TestHelpers.h"
 
@@ -788,4 +790,142 @@ TEST (PhosphorImager, MarkerIsDrawnBelowTheDiscAtTheCorrelation)
     EXPECT_GE ((int) dots[1].getRed(), 200);
     EXPECT_GT (haloGreen[0], 0);
     EXPECT_GT (haloGreen[0], haloGreen[1] + 5);
+}
+
+namespace
+{
+    // An imager 340 x 190 (s = 2) with its phosphor dark and its marker lit at
+    // brightness b and correlation c.
+    juce::Image paintMarker (float c, float b)
+    {
+        const ui::AssetRef assets;
+        PhosphorImager imager (assets);
+        imager.setBounds (0, 0, 340, 190);
+        auto& s = ScopeTestAccess::state (imager);
+        s.marker.reset (c);
+        s.markerBrightness = b;
+
+        juce::Image image (juce::Image::ARGB, 340, 190, true, juce::SoftwareImageType());
+        juce::Graphics g (image);
+        imager.paint (g);
+        return image;
+    }
+
+    juce::Colour towards (juce::Colour from, juce::Colour to, double k)
+    {
+        const auto mix = [k] (int a, int b) { return (juce::uint8) std::lround (a + (b - a) * k); };
+        return juce::Colour (mix (from.getRed(), to.getRed()), mix (from.getGreen(), to.getGreen()), mix (from.getBlue(), to.getBlue()));
+    }
+
+    bool nearColour (juce::Colour a, juce::Colour b, int tolerance)
+    {
+        return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
+            && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
+    }
+}
+
+// The marker's layers in pixels over the dark screen: the wide bar alone at
+// 0.16 b, under it and the narrower one at 0.35 b, and the dot's core mixed
+// 35 % towards white on top, at b.
+TEST (PhosphorImager, MarkerBarsAndDotInTheirColoursAndAlphas)
+{
+    const juce::Colour core (0xffffc46b), halo (0xffff9a2e), red (0xffff4a33);
+    const auto over = [] (juce::Colour src, double alpha, juce::Colour dst) {
+        const auto mix = [alpha] (int a, int b) { return (juce::uint8) std::lround (a * alpha / 255.0 + b * (1.0 - alpha / 255.0)); };
+        return juce::Colour (mix (src.getRed(), dst.getRed()), mix (src.getGreen(), dst.getGreen()), mix (src.getBlue(), dst.getBlue()));
+    };
+
+    const struct { float c, b; } cases[] { { 0.5f, 1.0f }, { 0.5f, 0.6f }, { -0.4f, 1.0f }, { -0.9f, 0.8f } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::to_string (c.c) + " at " + std::to_string (c.b));
+        const auto image = paintMarker (c.c, c.b);
+        const auto bare = paintMarker (c.c, 0.0f);
+        const double redShare = c.c < 0.0f ? std::min (1.0, -1.5 * c.c) : 0.0;
+        const auto coreColour = towards (core, red, redShare);
+        const auto haloColour = towards (halo, red, redShare);
+        const float markerX = 85.0f + 40.0f * c.c;
+        const int midX = (int) std::lround (85.0f + markerX);   // halfway along the bar, in pixels (s = 2)
+        const double wideAlpha = std::lround (255.0 * 0.16 * c.b), middleAlpha = std::lround (255.0 * 0.35 * c.b);
+
+        // Row 166 (83.0..83.5): the wide bar alone; 168 (84.0..84.5): the wide and the middle bar.
+        const auto wide = over (haloColour, wideAlpha, bare.getPixelAt (midX, 166));
+        EXPECT_TRUE (nearColour (image.getPixelAt (midX, 166), wide, 2))
+            << image.getPixelAt (midX, 166).toDisplayString (true) << " instead of " << wide.toDisplayString (true);
+
+        const auto both = over (haloColour, middleAlpha, over (haloColour, wideAlpha, bare.getPixelAt (midX, 168)));
+        EXPECT_TRUE (nearColour (image.getPixelAt (midX, 168), both, 3))
+            << image.getPixelAt (midX, 168).toDisplayString (true) << " instead of " << both.toDisplayString (true);
+
+        // The dot's centre pixel, wholly inside the 2.2-unit core dot.
+        const int dotX = (int) std::floor (2.0f * markerX), dotY = 170;
+        const auto underDot = image.getPixelAt (dotX, dotY);
+        const auto beneath = [&] {
+            auto b = bare.getPixelAt (dotX, dotY);
+            b = over (haloColour, wideAlpha, b);
+            b = over (haloColour, middleAlpha, b);
+            b = over (coreColour, std::lround (255.0 * 0.85 * c.b), b);
+            return over (haloColour, middleAlpha, b);
+        }();
+        const auto dot = over (towards (coreColour, juce::Colours::white, 0.35), std::lround (255.0 * c.b), beneath);
+        EXPECT_TRUE (nearColour (underDot, dot, c.b == 1.0f ? 2 : 8))
+            << underDot.toDisplayString (true) << " instead of " << dot.toDisplayString (true);
+    }
+}
+
+// The phosphor and the marker are drawn inside the 160 x 85 window, clipped to
+// the whole device pixels that contain it; the bezel and the glass are not.
+TEST (PhosphorImager, PhosphorAndMarkerAreClippedToTheWindow)
+{
+    const ui::AssetRef assets;
+    PhosphorImager imager (assets);
+    imager.setBounds (0, 0, 255, 143);   // s = 1.5: the window's edges fall on half pixels
+    StereoFeed feed;
+    feed.push (imager);
+    std::vector<float> l (512), r (512);
+
+    for (size_t i = 0; i < l.size(); ++i)
+    {
+        l[i] = (float) (0.6 * std::sin (0.13 * (double) i));
+        r[i] = (float) (0.5 * std::sin (0.13 * (double) i + 0.5));
+    }
+
+    feed.write (l, r);
+    feed.push (imager);
+    imager.tick (1.0 / 60.0, true);
+    ScopeTestAccess::state (imager).markerBrightness = 1.0f;
+
+    render::Canvas canvas (255, 143);
+    imager.paint (*canvas.g);
+    const auto& rec = *canvas.recorder;
+
+    const auto window = phosphorWindowArea (1.5f).getSmallestIntegerContainer();
+    EXPECT_EQ (window, juce::Rectangle<int> (7, 7, 241, 128));
+
+    // The phosphor fills the window; the bezel and the glass stand in as images too.
+    int phosphorImages = 0;
+
+    for (const auto& image : rec.images)
+    {
+        if (render::near (image.destination, phosphorWindowArea (1.5f)))
+        {
+            ++phosphorImages;
+            EXPECT_EQ (image.clip, window);
+        }
+        else
+        {
+            EXPECT_EQ (image.clip, juce::Rectangle<int> (0, 0, 255, 143));
+        }
+    }
+
+    EXPECT_EQ (phosphorImages, 1);
+    const auto markerFills = std::count_if (rec.fills.begin(), rec.fills.end(), [] (const render::Fill& f) {
+        return render::boundsOf (f).getCentreY() > 120.0f && render::boundsOf (f).getCentreY() < 135.0f;
+    });
+    EXPECT_EQ (markerFills, 5);   // three bars and two dots, around y = 85 x 1.5
+
+    for (const auto& f : rec.fills)
+        if (render::boundsOf (f).getCentreY() > 120.0f && render::boundsOf (f).getCentreY() < 135.0f)
+            EXPECT_EQ (f.clip, window);
 }

@@ -23,12 +23,14 @@ namespace render
         juce::Image image;
         juce::Rectangle<float> destination;   // the image's bounds, transformed
         juce::Colour centre;                  // the image's own centre pixel
+        juce::Rectangle<int> clip;            // device pixels the drawing could reach
     };
 
     struct Fill
     {
         juce::Path shape;                     // in device pixels
         juce::FillType fill;
+        juce::Rectangle<int> clip;            // device pixels the drawing could reach
     };
 
     struct Glyph
@@ -68,7 +70,7 @@ namespace render
             const auto device = deviceTransform (t);
             sequence << "I";
             images.push_back ({ image, image.getBounds().toFloat().transformedBy (device),
-                                image.getPixelAt (image.getWidth() / 2, image.getHeight() / 2) });
+                                image.getPixelAt (image.getWidth() / 2, image.getHeight() / 2), deviceClip() });
             juce::LowLevelGraphicsSoftwareRenderer::drawImage (image, t);
         }
 
@@ -134,12 +136,18 @@ namespace render
             return stack->transform.getTransformWith (t);
         }
 
+        // The clip is kept in device pixels; empty when nothing can be drawn.
+        juce::Rectangle<int> deviceClip() const
+        {
+            return stack->clip != nullptr ? stack->clip->getClipBounds() : juce::Rectangle<int>();
+        }
+
         void note (const juce::Path& path, const juce::AffineTransform& device)
         {
             auto shape = path;
             shape.applyTransform (device);
             sequence << "F";
-            fills.push_back ({ shape, current });
+            fills.push_back ({ shape, current, deviceClip() });
         }
 
         void noteRect (juce::Rectangle<float> r)
