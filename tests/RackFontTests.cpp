@@ -283,3 +283,41 @@ TEST (RackUnplugged, ClearingThePanelFreesItsChildrenUnlessAParentStillCarriesIt
     clearRackUnplugged (panel);
     EXPECT_TRUE (isRackUnplugged (&child));
 }
+
+// The unlit sheen: from alpha 11 one pixel below the top down to nothing at
+// half the height, inside the outline (one pixel in on every side).
+TEST (LcdText, UnlitSheenCoversTheUpperHalfInsideTheOutline)
+{
+    const juce::Rectangle<float> bounds (10.0f, 20.0f, 80.0f, 40.0f);
+    juce::Image canvas (juce::Image::ARGB, 100, 70, true);
+
+    {
+        juce::Graphics g (canvas);
+        drawLcdText (g, bounds, "88", makeMonoFont (12.0f), juce::Justification::centred, false);
+    }
+
+    const auto withSheen = [] (juce::Colour under, double y) {
+        const double alpha = 11.0 * juce::jlimit (0.0, 1.0, 1.0 - (y - 21.0) / (20.0 - 1.0));
+        const auto mix = [alpha] (int c) { return (int) std::lround (255.0 * alpha / 255.0 + c * (1.0 - alpha / 255.0)); };
+        return juce::Colour ((juce::uint8) mix (under.getRed()), (juce::uint8) mix (under.getGreen()), (juce::uint8) mix (under.getBlue()));
+    };
+    const auto close = [] (juce::Colour a, juce::Colour b) {
+        return std::abs (a.getRed() - b.getRed()) <= 2 && std::abs (a.getGreen() - b.getGreen()) <= 2
+            && std::abs (a.getBlue() - b.getBlue()) <= 2;
+    };
+
+    const juce::Colour background (0xff0b0702), outline (0xff000000);
+
+    for (const int y : { 22, 26, 30, 34, 38, 39, 40, 41, 45, 50, 58 })
+        for (const int x : { 12, 50, 87 })
+            EXPECT_TRUE (close (canvas.getPixelAt (x, y), withSheen (background, y + 0.5)))
+                << x << ", " << y << ": " << canvas.getPixelAt (x, y).toDisplayString (true);
+
+    // The outline's own pixels get none of it, on the top row and the sides.
+    for (const int y : { 22, 30 })
+        for (const int x : { 10, 89 })
+            EXPECT_EQ (canvas.getPixelAt (x, y), outline) << x << ", " << y;
+
+    for (const int x : { 20, 50, 80 })
+        EXPECT_EQ (canvas.getPixelAt (x, 20), outline) << x;
+}
