@@ -38,19 +38,23 @@ namespace vecmath
     // tanh of a float for a loop that feeds its own output back and so cannot
     // batch: short and branch-free enough to inline, so that two channels'
     // chains overlap. Worked in double precision as (e - 1) / (e + 1) with
-    // e = exp (2 |x|) = 2^k exp (r), |r| <= ln 2 / 2; exp (r) - 1 comes from
-    // its Taylor series to r^9 (relative error below 3e-11), so the float
-    // result is within one ulp, and nearly always the correctly rounded one.
+    // e = exp (2x) = 2^k exp (r), |r| <= ln 2 / 2; exp (r) - 1 comes from its
+    // Taylor series to r^9 (relative error below 3e-11), so the float result
+    // is within one ulp, and nearly always the correctly rounded one.
     inline float tanhOfFloat (float x) noexcept
     {
-        const double a = std::abs ((double) x);
+        // Beyond 20 the float is +-1; a zero keeps its sign, a NaN stays a NaN.
+        if (! (std::abs (x) < 20.0f && x != 0.0f))
+            return std::abs (x) > 0.0f ? std::copysign (1.0f, x) : x;
 
-        // Beyond 20 the float is 1; a NaN stays a NaN.
-        if (! (a < 20.0))
-            return (float) (a > 0.0 ? std::copysign (1.0, (double) x) : a);
-
-        const double y = 2.0 * a;
-        const double k = (double) (int) (y * 1.4426950408889634 + 0.5);
+        // tanh is odd and (e - 1) / (e + 1) holds its accuracy for negative
+        // arguments too, so the sign needs no handling. k = 2x / ln 2 rounded
+        // to the nearest integer by the float unit itself (adding and taking
+        // away 1.5 x 2^52), which also leaves k in the low bits.
+        const double y = 2.0 * (double) x;
+        const double shifter = 6755399441055744.0;
+        const double shifted = y * 1.4426950408889634 + shifter;
+        const double k = shifted - shifter;
         const double r = (y - k * 0.6931471803691238) - k * 1.9082149292705877e-10;
 
         // exp (r) - 1 = r (1 + r / 2 + ... + r^8 / 9!), the polynomial in Estrin's scheme.
@@ -60,11 +64,12 @@ namespace vecmath
                          + r4 * ((1.0 / 120.0 + r * (1.0 / 720.0)) + r2 * (1.0 / 5040.0 + r * (1.0 / 40320.0)))
                          + (r4 * r4) * (1.0 / 362880.0);
 
-        const std::uint64_t bits = (std::uint64_t) ((std::int64_t) k + 1023) << 52;
+        std::uint64_t kBits;
+        std::memcpy (&kBits, &shifted, sizeof kBits);
+        const std::uint64_t bits = (std::uint64_t) ((std::int64_t) (std::int32_t) (std::uint32_t) kBits + 1023) << 52;
         double scale;
         std::memcpy (&scale, &bits, sizeof scale);
         const double expMinusOne = scale * (r * q) + (scale - 1.0);
-        const double t = expMinusOne / (expMinusOne + 2.0);
-        return (float) std::copysign (t, (double) x);
+        return (float) (expMinusOne / (expMinusOne + 2.0));
     }
 }
