@@ -21,6 +21,16 @@ namespace
         return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Parameters " + rootAttributes + ">" + children
                + "</Parameters>";
     }
+
+    // A state block whose text has raw bytes (not necessarily UTF-8) between two texts.
+    juce::MemoryBlock withText (const juce::String& before, const char* rawBytes, const juce::String& after)
+    {
+        juce::MemoryOutputStream text;
+        text << before;
+        text.write (rawBytes, std::strlen (rawBytes));
+        text << after;
+        return makeStateBlock (text.getData(), text.getDataSize());
+    }
 }
 
 TEST (State, RoundTripRestoresEveryParameterAndThePresetIndex)
@@ -108,13 +118,6 @@ TEST (State, DamagedBlocksAreIgnored)
     // field runs one byte past the data, and the text stops inside a
     // three-byte character.
     const juce::uint8 endsInsideACharacter[] { 'V', 'C', '2', '!', 4, 0, 0, 0, '<', 's', 0xed };
-    const auto withText = [] (const juce::String& before, const char* rawBytes, const juce::String& after) {
-        juce::MemoryOutputStream text;
-        text << before;
-        text.write (rawBytes, std::strlen (rawBytes));
-        text << after;
-        return makeStateBlock (text.getData(), text.getDataSize());
-    };
     const auto drive40 = paramsXml ("preset=\"2\"", "<PARAM id=\"DRIVE\" value=\"40\"/>");
 
     const struct { const char* what; juce::MemoryBlock block; } cases[] {
@@ -155,13 +158,6 @@ TEST (State, DamagedBlocksAreIgnored)
 
 TEST (State, BlocksTheReaderTakesSafelyLoad)
 {
-    const auto withText = [] (const juce::String& before, const char* rawBytes, const juce::String& after) {
-        juce::MemoryOutputStream text;
-        text << before;
-        text.write (rawBytes, std::strlen (rawBytes));
-        text << after;
-        return makeStateBlock (text.getData(), text.getDataSize());
-    };
     const juce::String root ("<Parameters preset=\"2\">");
     const juce::String drive40 ("<PARAM id=\"DRIVE\" value=\"40\"/>");
     const juce::String declaration ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
