@@ -118,6 +118,7 @@ RuzaRezeEditor::~RuzaRezeEditor()
 
 juce::String RuzaRezeEditor::WindowTooltips::getTipFor (juce::Component& c)
 {
+   #if JUCE_LINUX
     if (juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown() || c.isCurrentlyBlockedByAnotherModalComponent())
         return {};
 
@@ -125,6 +126,9 @@ juce::String RuzaRezeEditor::WindowTooltips::getTipFor (juce::Component& c)
         return client->getTooltip();
 
     return {};
+   #else
+    return juce::TooltipWindow::getTipFor (c);
+   #endif
 }
 
 std::array<DragPanel*, ModuleIds::count> RuzaRezeEditor::panelsByModule() noexcept
