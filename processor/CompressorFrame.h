@@ -161,6 +161,7 @@ namespace compressor
         float runDetected (float* const* x, const float* const* source, int n, Stage& stage) noexcept
         {
             auto dragFade = fade;
+            auto wetRamp = ramp;
             const float length = (float) dragFade.length;
             Biquad filter0 = filters[0], filter1 = filters[1];
             float blockMin = 0.0f;
@@ -236,7 +237,7 @@ namespace compressor
 
                 for (int i = 0; i < m; ++i)
                 {
-                    const float h = ramp.getNextValue() * t[i];
+                    const float h = wetRamp.getNextValue() * t[i];
 
                     if constexpr (Mode == leftRight)
                     {
@@ -262,6 +263,7 @@ namespace compressor
 
             filters[0] = filter0;
             filters[1] = filter1;
+            ramp = wetRamp;
             fade = dragFade;
             return blockMin;
         }

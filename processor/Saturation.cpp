@@ -103,12 +103,19 @@ namespace
         {
             const int m = std::min (chunkLength, n - start);
 
+            // In locals: the audio pointers could alias them.
+            auto ramp = r.ramp;
+            auto fade = r.fade;
+
             for (int i = 0; i < m; ++i)
             {
-                const float w = r.ramp.getNextValue();
-                r.fade.step();
-                share[i] = (float) r.fade.position / (float) r.fade.length * w;
+                const float w = ramp.getNextValue();
+                fade.step();
+                share[i] = (float) fade.position / (float) fade.length * w;
             }
+
+            r.ramp = ramp;
+            r.fade = fade;
 
             for (int c = 0; c < channels; ++c)
             {

@@ -24,18 +24,24 @@ namespace
         const float d = state.sideGain;
         const float g = state.normGain;
 
+        // Filters, ramp and fade in locals: the audio pointers could alias them,
+        // which would reload them every sample.
+        Biquad filterA = state.sideFilterA, filterB = state.sideFilterB;
+        auto ramp = bypassRamp;
+        auto dragFade = fade;
+
         for (int i = 0; i < n; ++i)
         {
-            fade.step();
-            const float t = (float) fade.position / (float) fade.length;
-            const float h = bypassRamp.getNextValue();
+            dragFade.step();
+            const float t = (float) dragFade.position / (float) dragFade.length;
+            const float h = ramp.getNextValue();
             const float l = left[i];
             const float r = right[i];
 
             float s = (l - r) * 0.5f;
 
             if constexpr (hpf)
-                s = (float) state.sideFilterB.process ((double) (float) state.sideFilterA.process ((double) s));
+                s = (float) filterB.process ((double) (float) filterA.process ((double) s));
 
             float outL, outR, u;
 
@@ -60,6 +66,11 @@ namespace
             ScopeRingWriter::store (ring.right, idx, right[i]);
             idx = (idx + 1) & scopeRingMask;
         }
+
+        state.sideFilterA = filterA;
+        state.sideFilterB = filterB;
+        bypassRamp = ramp;
+        fade = dragFade;
     }
 }
 
