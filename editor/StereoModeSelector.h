@@ -17,8 +17,6 @@ public:
     void resized() override;
 
 private:
-    friend struct PanelTestAccess;
-
     std::array<juce::TextButton, 4> buttons;
     juce::Label caption;
     std::unique_ptr<juce::ParameterAttachment> attachment;

@@ -20,13 +20,8 @@ struct ProcessorTestAccess
     int targetRoutingIndex() const { return proc.targetRoutingIndex; }
     double oversampledRate() const { return proc.oversampledRate; }
     bool use4xOversampling() const { return proc.use4xOversampling; }
-    int oversamplingLatency() const { return proc.oversamplingLatency; }
     int alignmentDelay() const { return proc.alignmentDelay; }
-    int alignmentDelay2x() const { return proc.alignmentDelay2x; }
-    int alignmentDelay4x() const { return proc.alignmentDelay4x; }
-    int alignmentLength() const { return proc.alignmentLength; }
     int preparedBlockSize() const { return proc.preparedBlockSize; }
-    const SidechainKey& sidechainKey() const { return proc.sidechainKey; }
     void updateFilterCoefficients() { proc.updateFilterCoefficients(); }
 
     OutputLimiter& limiter() { return proc.limiter; }
