@@ -175,12 +175,12 @@ namespace
     };
 
     const StageOff stagesOff[] {
-        { "saturation", "SAT_BYPASS", 1.0f },   { "FET", "FET_BYPASS", 1.0f },
-        { "opto", "OPTO_BYPASS", 1.0f },        { "pre-width", "PRE_WIDTH_BYPASS", 1.0f },
-        { "post-width", "POST_WIDTH_BYPASS", 1.0f }, { "character", "FYX_ON", 0.0f },
-        { "  Glue", "FYX_GLUE", 0.0f },         { "  Smear", "FYX_SMEAR", 0.0f },
-        { "  Push", "FYX_PUSH", 0.0f },
-        { "limiter", "LIMIT_ON", 0.0f },        { "volume match", "VOL_MATCH", 0.0f },
+        { "saturation", ParamIds::satBypass, 1.0f },   { "FET", ParamIds::fetBypass, 1.0f },
+        { "opto", ParamIds::optoBypass, 1.0f },        { "pre-width", ParamIds::preWidthBypass, 1.0f },
+        { "post-width", ParamIds::postWidthBypass, 1.0f }, { "character", ParamIds::fyxOn, 0.0f },
+        { "  Glue", ParamIds::fyxGlue, 0.0f },         { "  Smear", ParamIds::fyxSmear, 0.0f },
+        { "  Push", ParamIds::fyxPush, 0.0f },
+        { "limiter", ParamIds::limitOn, 0.0f },        { "volume match", ParamIds::volMatch, 0.0f },
     };
 
     double median (std::vector<double> v)
