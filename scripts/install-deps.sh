@@ -10,7 +10,7 @@ packages=(
   libxinerama-dev libxrandr-dev libxcursor-dev libxcomposite-dev libgl-dev
   libpng-dev zlib1g-dev libjpeg-dev libflac-dev libvorbis-dev libogg-dev
   libsleef-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev
   clang libclang-rt-14-dev
   ardour
   fonts-dejavu-core fonts-dejavu-extra fonts-liberation2 fonts-open-sans fonts-inconsolata
