@@ -82,6 +82,16 @@ namespace
         }
     };
 
+    std::unique_ptr<Case> newCase (const std::string& name, bool fourTimes, int channels)
+    {
+        auto c = std::make_unique<Case>();
+        c->name = name;
+        c->factor = fourTimes ? 4 : 2;
+        c->source = makeSource (channels);
+        c->buffer.setSize (channels, blockSize);
+        return c;
+    }
+
     std::unique_ptr<juce::dsp::Oversampling<float>> makeOversampler (bool fourTimes)
     {
         auto os = std::make_unique<juce::dsp::Oversampling<float>> (
@@ -93,11 +103,7 @@ namespace
     // What the chain cannot avoid: main signal up and down, sidechain up.
     std::unique_ptr<Case> bareRoundTrip (bool fourTimes)
     {
-        auto c = std::make_unique<Case>();
-        c->name = "round trip";
-        c->factor = fourTimes ? 4 : 2;
-        c->source = makeSource (4);
-        c->buffer.setSize (4, blockSize);
+        auto c = newCase ("round trip", fourTimes, 4);
         std::shared_ptr<juce::dsp::Oversampling<float>> main = makeOversampler (fourTimes);
         std::shared_ptr<juce::dsp::Oversampling<float>> sidechain = makeOversampler (fourTimes);
 
@@ -115,11 +121,7 @@ namespace
     // Oversampled compressor, then JUCE's limiter at the host rate.
     std::unique_ptr<Case> referenceChain (bool fourTimes)
     {
-        auto c = std::make_unique<Case>();
-        c->name = "JUCE reference chain";
-        c->factor = fourTimes ? 4 : 2;
-        c->source = makeSource (2);
-        c->buffer.setSize (2, blockSize);
+        auto c = newCase ("JUCE reference chain", fourTimes, 2);
         std::shared_ptr<juce::dsp::Oversampling<float>> os = makeOversampler (fourTimes);
         const double oversampledRate = rate * (fourTimes ? 4 : 2);
 
@@ -149,11 +151,7 @@ namespace
     // The benchmark's chain, with one parameter changed from it (none when id is empty).
     std::unique_ptr<Case> chain (bool fourTimes, const std::string& name, const char* id, float value)
     {
-        auto c = std::make_unique<Case>();
-        c->name = name;
-        c->factor = fourTimes ? 4 : 2;
-        c->source = makeSource (4);
-        c->buffer.setSize (4, blockSize);
+        auto c = newCase (name, fourTimes, 4);
 
         auto proc = std::make_shared<RuzaRezeProcessor>();
         wholechain::engageEveryStage (*proc, fourTimes);

@@ -18,24 +18,25 @@ namespace wholechain
         using testhelpers::setParameter;
         testhelpers::setLayout (proc, 2, 2);
 
-        for (const char* id : { ParamIds::satBypass, ParamIds::fetBypass, ParamIds::optoBypass, ParamIds::preWidthBypass, ParamIds::postWidthBypass })
-            setParameter (proc.apvts, id, 0.0f);
+        struct Setting
+        {
+            const char* id;
+            float value;
+        };
 
-        setParameter (proc.apvts, ParamIds::drive, 40.0f);
-        setParameter (proc.apvts, ParamIds::fetInput, 6.0f);
-        setParameter (proc.apvts, ParamIds::fetScExt, 1.0f);
-        setParameter (proc.apvts, ParamIds::optoPeak, 50.0f);
-        setParameter (proc.apvts, ParamIds::width, 30.0f);
-        setParameter (proc.apvts, ParamIds::finalWidth, -20.0f);
-        setParameter (proc.apvts, ParamIds::preWidthHpf, 120.0f);
-        setParameter (proc.apvts, ParamIds::postWidthHpf, 150.0f);
-        setParameter (proc.apvts, ParamIds::fyxGlue, 40.0f);
-        setParameter (proc.apvts, ParamIds::fyxSmear, 30.0f);
-        setParameter (proc.apvts, ParamIds::fyxPush, 50.0f);
-        setParameter (proc.apvts, ParamIds::mix, 80.0f);
-        setParameter (proc.apvts, ParamIds::volMatch, 1.0f);
-        setParameter (proc.apvts, ParamIds::limitOn, 1.0f);
-        setParameter (proc.apvts, ParamIds::limitCeil, -1.0f);
+        const Setting settings[] {
+            { ParamIds::satBypass, 0.0f },   { ParamIds::fetBypass, 0.0f },      { ParamIds::optoBypass, 0.0f },
+            { ParamIds::preWidthBypass, 0.0f }, { ParamIds::postWidthBypass, 0.0f }, { ParamIds::drive, 40.0f },
+            { ParamIds::fetInput, 6.0f },    { ParamIds::fetScExt, 1.0f },       { ParamIds::optoPeak, 50.0f },
+            { ParamIds::width, 30.0f },      { ParamIds::finalWidth, -20.0f },   { ParamIds::preWidthHpf, 120.0f },
+            { ParamIds::postWidthHpf, 150.0f }, { ParamIds::fyxGlue, 40.0f },    { ParamIds::fyxSmear, 30.0f },
+            { ParamIds::fyxPush, 50.0f },    { ParamIds::mix, 80.0f },           { ParamIds::volMatch, 1.0f },
+            { ParamIds::limitOn, 1.0f },     { ParamIds::limitCeil, -1.0f },
+        };
+
+        for (const auto& setting : settings)
+            setParameter (proc.apvts, setting.id, setting.value);
+
         setParameter (proc.apvts, ParamIds::osRender, fourTimes ? 1.0f : 0.0f);
     }
 

@@ -1,0 +1,63 @@
+// The kernels every wide instruction set shares, written once; the including
+// file defines, for its own instruction set:
+//   CORVANE_VM_NS              the namespace under vecmath
+//   CORVANE_VM_WIDTH           doubles per vector (as many floats go in and out)
+//   CORVANE_VM_D, CORVANE_VM_F the vector of doubles and the vector of as many floats
+//   CORVANE_VM_PD(op)          the double intrinsic for op (loadu, storeu, add, ...)
+//   CORVANE_VM_LOADF, CORVANE_VM_STOREF, CORVANE_VM_WIDEN, CORVANE_VM_NARROW
+//   CORVANE_VM_ABS(x)          |x| of a vector of doubles
+//   CORVANE_VM_SLEEF(f)        SLEEF's double-precision f, within one ulp
+// No header guard: each kernel file includes it once.
+
+// The float functions work in double precision and round once at the end,
+// so that their results are nearly always the correctly rounded floats, as
+// the C library's expf and logf give.
+#define CORVANE_VM_FLOAT_FUNCTION(name, f)                                                            \
+    void name (const float* in, float* out, int n) noexcept                                            \
+    {                                                                                                  \
+        CORVANE_VECMATH_LOOP (float, CORVANE_VM_WIDTH, CORVANE_VM_F, CORVANE_VM_LOADF, CORVANE_VM_STOREF, \
+                              CORVANE_VM_NARROW (CORVANE_VM_SLEEF (f) (CORVANE_VM_WIDEN (x))))         \
+    }
+
+namespace vecmath::CORVANE_VM_NS
+{
+    void log1pExpMinusTwoAbs (const double* in, double* out, int n) noexcept
+    {
+        const CORVANE_VM_D minusTwo = CORVANE_VM_PD (set1) (-2.0);
+        CORVANE_VECMATH_LOOP (double, CORVANE_VM_WIDTH, CORVANE_VM_D, CORVANE_VM_PD (loadu), CORVANE_VM_PD (storeu),
+                              CORVANE_VM_SLEEF (log1p) (CORVANE_VM_SLEEF (exp) (CORVANE_VM_PD (mul) (minusTwo, CORVANE_VM_ABS (x)))))
+    }
+
+    void tanhDouble (const double* in, double* out, int n) noexcept
+    {
+        CORVANE_VECMATH_LOOP (double, CORVANE_VM_WIDTH, CORVANE_VM_D, CORVANE_VM_PD (loadu), CORVANE_VM_PD (storeu),
+                              CORVANE_VM_SLEEF (tanh) (x))
+    }
+
+    CORVANE_VM_FLOAT_FUNCTION (tanhFloat, tanh)
+    CORVANE_VM_FLOAT_FUNCTION (expFloat, exp)
+    CORVANE_VM_FLOAT_FUNCTION (logFloat, log)
+    CORVANE_VM_FLOAT_FUNCTION (log10Float, log10)
+
+    void differenceQuotients (const double* x, const double* f, double* out, int n) noexcept
+    {
+        const CORVANE_VM_D half = CORVANE_VM_PD (set1) (0.5);
+        int i = 0;
+
+        for (; i + CORVANE_VM_WIDTH <= n; i += CORVANE_VM_WIDTH)
+        {
+            const CORVANE_VM_D d = CORVANE_VM_PD (sub) (CORVANE_VM_PD (loadu) (x + i + 1), CORVANE_VM_PD (loadu) (x + i));
+            const CORVANE_VM_D q = CORVANE_VM_PD (div) (CORVANE_VM_PD (sub) (CORVANE_VM_PD (loadu) (f + i + 1),
+                                                                            CORVANE_VM_PD (loadu) (f + i)), d);
+            CORVANE_VM_PD (storeu) (out + i, CORVANE_VM_PD (add) (CORVANE_VM_PD (mul) (d, half), q));
+        }
+
+        for (; i < n; ++i)
+        {
+            const double d = x[i + 1] - x[i];
+            out[i] = d * 0.5 + (f[i + 1] - f[i]) / d;
+        }
+    }
+}
+
+#undef CORVANE_VM_FLOAT_FUNCTION
