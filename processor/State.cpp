@@ -83,26 +83,26 @@ namespace
     // only ASCII white space is skipped (where the reader skips more, a text
     // it could read is refused). t is well-formed UTF-8 followed by NULs, so
     // its bytes are the reader's characters where it matters. Linear: the
-    // gaps are found back to front.
+    // gaps are found back to front, in one int per byte.
     bool instructionIsFollowedByText (const char* t, int n)
     {
-        // From each position: where the next "?>" and "-->" start (n: none).
-        std::vector<int> instructionClose ((size_t) n + 4, n), commentClose ((size_t) n + 4, n);
-
-        for (int i = n - 1; i >= 0; --i)
-        {
-            instructionClose[(size_t) i] = t[i] == '?' && t[i + 1] == '>' ? i : instructionClose[(size_t) i + 1];
-            commentClose[(size_t) i] = t[i] == '-' && t[i + 1] == '-' && t[i + 2] == '>' ? i : commentClose[(size_t) i + 1];
-        }
-
         const auto startsInstruction = [t] (int i) { return t[i] == '<' && t[i + 1] == '?'; };
         const auto startsComment = [t] (int i) { return t[i] == '<' && t[i + 1] == '!' && t[i + 2] == '-' && t[i + 3] == '-'; };
 
-        // gapEnd[i]: where the reader's skip from position i stops.
+        // gapEnd[i]: where the reader's skip from position i stops. Going back,
+        // the next "?>" from i + 2 on and the next "-->" from i + 4 on are
+        // carried along (n: none).
         std::vector<int> gapEnd ((size_t) n + 1, n);
+        int instructionClose[3] { n, n, n };        // from i, i + 1, i + 2 on
+        int commentClose[5] { n, n, n, n, n };      // from i .. i + 4 on
 
         for (int i = n - 1; i >= 0; --i)
         {
+            std::copy_backward (instructionClose, instructionClose + 2, instructionClose + 3);
+            std::copy_backward (commentClose, commentClose + 4, commentClose + 5);
+            instructionClose[0] = t[i] == '?' && t[i + 1] == '>' ? i : instructionClose[1];
+            commentClose[0] = t[i] == '-' && t[i + 1] == '-' && t[i + 2] == '>' ? i : commentClose[1];
+
             int end = i;
 
             if (isReaderWhiteSpace (t[i]))
@@ -111,12 +111,12 @@ namespace
             }
             else if (startsInstruction (i))
             {
-                const int close = instructionClose[(size_t) i + 2];
+                const int close = instructionClose[2];
                 end = close < n ? gapEnd[(size_t) close + 2] : n;
             }
             else if (startsComment (i))
             {
-                const int close = commentClose[(size_t) i + 4];
+                const int close = commentClose[4];
                 end = close < n ? gapEnd[(size_t) close + 3] : n;
             }
 
