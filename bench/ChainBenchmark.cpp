@@ -148,29 +148,29 @@ namespace
         return c;
     }
 
-    // The benchmark's chain, with one parameter changed from it (none when id is empty).
-    std::unique_ptr<Case> chain (bool fourTimes, const std::string& name, const char* id, float value)
-    {
-        auto c = newCase (name, fourTimes, 4);
-
-        auto proc = std::make_shared<RuzaRezeProcessor>();
-        wholechain::engageEveryStage (*proc, fourTimes);
-
-        if (id != nullptr)
-            testhelpers::setParameter (proc->apvts, id, value);
-
-        proc->prepareToPlay (rate, blockSize);
-        auto midi = std::make_shared<juce::MidiBuffer>();
-        c->block = [proc, midi] (juce::AudioBuffer<float>& buffer) { proc->processBlock (buffer, *midi); };
-        return c;
-    }
-
     struct StageOff
     {
         const char* stage;
         const char* id;
         float value;
     };
+
+    // The benchmark's chain with the given stages off.
+    std::unique_ptr<Case> chain (bool fourTimes, const std::string& name, std::initializer_list<StageOff> off)
+    {
+        auto c = newCase (name, fourTimes, 4);
+
+        auto proc = std::make_shared<RuzaRezeProcessor>();
+        wholechain::engageEveryStage (*proc, fourTimes);
+
+        for (const auto& s : off)
+            testhelpers::setParameter (proc->apvts, s.id, s.value);
+
+        proc->prepareToPlay (rate, blockSize);
+        auto midi = std::make_shared<juce::MidiBuffer>();
+        c->block = [proc, midi] (juce::AudioBuffer<float>& buffer) { proc->processBlock (buffer, *midi); };
+        return c;
+    }
 
     const StageOff stagesOff[] {
         { "saturation", ParamIds::satBypass, 1.0f },   { "FET", ParamIds::fetBypass, 1.0f },
@@ -212,11 +212,16 @@ int main (int argc, char** argv)
     for (const bool fourTimes : { false, true })
     {
         cases.push_back (bareRoundTrip (fourTimes));
-        cases.push_back (chain (fourTimes, "whole chain", nullptr, 0.0f));
+        cases.push_back (chain (fourTimes, "whole chain", {}));
         cases.push_back (referenceChain (fourTimes));
 
         for (const auto& s : stagesOff)
-            cases.push_back (chain (fourTimes, std::string ("without ") + s.stage, s.id, s.value));
+            cases.push_back (chain (fourTimes, std::string ("without ") + s.stage, { s }));
+
+        // What is left with every stage off: oversampling, mix and the block's own work.
+        cases.push_back (chain (fourTimes, "every stage off",
+                                { stagesOff[0], stagesOff[1], stagesOff[2], stagesOff[3], stagesOff[4], stagesOff[5],
+                                  stagesOff[9], stagesOff[10] }));
     }
 
     for (int i = 1; i + 1 < argc; ++i)
@@ -267,7 +272,7 @@ int main (int argc, char** argv)
     std::printf ("\nMedian cost relative to the bare round trip (main up and down, sidechain up):\n\n");
     std::printf ("  %-24s %8s %8s\n", "case", "2x", "4x");
 
-    for (const char* name : { "whole chain", "JUCE reference chain" })
+    for (const char* name : { "whole chain", "JUCE reference chain", "every stage off" })
         std::printf ("  %-24s %8.2f %8.2f\n", name, median (find (name, 2).ratios), median (find (name, 4).ratios));
 
     std::printf ("\nOne stage off at a time (chain cost relative to the round trip; the stage's share of the whole chain):\n\n");
