@@ -136,8 +136,9 @@ namespace
     // their recursions overlap, every state in locals. The shapers' inputs of
     // Glue and Push are gathered first and their transcendentals and
     // quotients taken for the chunk at once; the rest runs in sample order:
-    // Glue's filters, Smear's feedback and Push's envelope in one loop, Push's
-    // output and the DC blocker in another.
+    // Glue's filters; Smear's feedback and Push's envelope (Smear's chain of
+    // tanh and divisions is the longest wait, so it shares its loop with
+    // little); Push's output and the DC blocker.
     template <int C, bool glue, bool smear, bool push>
     void runChunk (const CharacterBlock& b, const Chunk& k, CharacterStates s, float* const* x) noexcept
     {
@@ -187,18 +188,20 @@ namespace
         if constexpr (push)
             pushGlide.fill<CharacterModes::push> (b, k);
 
+        if constexpr (glue)
+            for (int j = 0; j < k.n; ++j)
+                for (int c = 0; c < C; ++c)
+                {
+                    const float w = post[c].process (s.glue[c].postShelf, glueShaped[c][j] / glueGlide.drive[j]);
+                    const float y = low[c].process (s.glue[c].lowPeak, w);
+                    x[c][j] = mixMode (x[c][j], y, b.amount[CharacterModes::glue], k.level[j], glueGlide.makeupFactor[j]);
+                }
+
         for (int j = 0; j < k.n; ++j)
         {
             for (int c = 0; c < C; ++c)
             {
                 float v = x[c][j];
-
-                if constexpr (glue)
-                {
-                    const float w = post[c].process (s.glue[c].postShelf, glueShaped[c][j] / glueGlide.drive[j]);
-                    const float y = low[c].process (s.glue[c].lowPeak, w);
-                    v = mixMode (v, y, b.amount[CharacterModes::glue], k.level[j], glueGlide.makeupFactor[j]);
-                }
 
                 if constexpr (smear)
                 {
