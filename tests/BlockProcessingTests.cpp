@@ -518,7 +518,7 @@ TEST (RoutingCrossfade, NoDipAfterPreparationOrStateLoad)
     // replacing the parameters: here, from inside the routing's own change.
     {
         RuzaRezeProcessor source;
-        testhelpers::setParameter (source.apvts, "ROUTING_STATE", 101.0f);
+        testhelpers::setParameter (source.apvts, ParamIds::routingState, 101.0f);
         const auto state = testhelpers::saveState (source);
 
         RuzaRezeProcessor proc;
@@ -552,9 +552,9 @@ TEST (RoutingCrossfade, NoDipAfterPreparationOrStateLoad)
         while (position < 8 * block)
             runBlock();
 
-        proc.apvts.addParameterListener ("ROUTING_STATE", &listener);
+        proc.apvts.addParameterListener (ParamIds::routingState, &listener);
         proc.setStateInformation (state.getData(), (int) state.getSize());
-        proc.apvts.removeParameterListener ("ROUTING_STATE", &listener);
+        proc.apvts.removeParameterListener (ParamIds::routingState, &listener);
         EXPECT_EQ (listener.calls, 1);
 
         while (position < length)
@@ -563,12 +563,12 @@ TEST (RoutingCrossfade, NoDipAfterPreparationOrStateLoad)
         EXPECT_LT (nullDepthDb (out[0], in[0], proc.getLatencySamples(), 100), -60.0);
 
         // The restored index is spent: going away and coming back crossfades.
-        testhelpers::setParameter (proc.apvts, "ROUTING_STATE", 13.0f);
+        testhelpers::setParameter (proc.apvts, ParamIds::routingState, 13.0f);
 
         for (position = 0; position < length;)
             runBlock();
 
-        testhelpers::setParameter (proc.apvts, "ROUTING_STATE", 101.0f);
+        testhelpers::setParameter (proc.apvts, ParamIds::routingState, 101.0f);
         position = 0;
         runBlock();
         ProcessorTestAccess access (proc);
@@ -731,13 +731,13 @@ TEST (BlockProcessing, AnOverflowInsideTheChainLatchesNowhere)
     const int tenth = 4800;
 
     const std::vector<std::pair<const char*, float>> everyStageOn {
-        { "INPUT", 24.0f }, { "SAT_BYPASS", 0.0f }, { "DRIVE", 60.0f }, { "FET_BYPASS", 0.0f }, { "FET_INPUT", 6.0f },
-        { "OPTO_PEAK", 60.0f }, { "WIDTH", 40.0f }, { "PRE_WIDTH_HPF", 150.0f }, { "FINAL_WIDTH", -30.0f },
-        { "POST_WIDTH_HPF", 90.0f }, { "FYX_GLUE", 50.0f }, { "FYX_SMEAR", 60.0f }, { "FYX_PUSH", 70.0f },
-        { "MIX", 80.0f }, { "LIMIT_ON", 1.0f },
+        { ParamIds::input, 24.0f }, { ParamIds::satBypass, 0.0f }, { ParamIds::drive, 60.0f }, { ParamIds::fetBypass, 0.0f }, { ParamIds::fetInput, 6.0f },
+        { ParamIds::optoPeak, 60.0f }, { ParamIds::width, 40.0f }, { ParamIds::preWidthHpf, 150.0f }, { ParamIds::finalWidth, -30.0f },
+        { ParamIds::postWidthHpf, 90.0f }, { ParamIds::fyxGlue, 50.0f }, { ParamIds::fyxSmear, 60.0f }, { ParamIds::fyxPush, 70.0f },
+        { ParamIds::mix, 80.0f }, { ParamIds::limitOn, 1.0f },
     };
     auto withVolumeMatch = everyStageOn;
-    withVolumeMatch.push_back ({ "VOL_MATCH", 1.0f });
+    withVolumeMatch.push_back ({ ParamIds::volMatch, 1.0f });
 
     const struct
     {
@@ -747,7 +747,7 @@ TEST (BlockProcessing, AnOverflowInsideTheChainLatchesNowhere)
     } cases[] {
         { "every stage on", everyStageOn, 3 * tenth + 77 },
         { "every stage on, volume match from the start", withVolumeMatch, 77 },
-        { "the opto alone, compressing hard", { { "INPUT", 24.0f }, { "OPTO_PEAK", 80.0f } }, 3 * tenth + 77 },
+        { "the opto alone, compressing hard", { { ParamIds::input, 24.0f }, { ParamIds::optoPeak, 80.0f } }, 3 * tenth + 77 },
     };
 
     for (const auto& c : cases)

@@ -181,10 +181,10 @@ TEST (State, BlocksTheReaderTakesSafelyLoad)
     for (const auto& c : cases)
     {
         RuzaRezeProcessor proc;
-        setParameter (proc.apvts, "DRIVE", 10.0f);
+        setParameter (proc.apvts, ParamIds::drive, 10.0f);
         proc.setStateInformation (c.block.getData(), (int) c.block.getSize());
 
-        EXPECT_FLOAT_EQ (rawValue (proc.apvts, "DRIVE"), 40.0f) << c.what;
+        EXPECT_FLOAT_EQ (rawValue (proc.apvts, ParamIds::drive), 40.0f) << c.what;
         EXPECT_EQ (proc.currentPresetIndex.load(), 2) << c.what;
     }
 }

@@ -272,9 +272,9 @@ TEST (VolumeMatch, ANaNParameterLetsTheWindowClose)
     {
         RuzaRezeProcessor proc;
         ProcessorTestAccess access (proc);
-        testhelpers::setParameter (proc.apvts, "VOL_MATCH", 1.0f);
-        testhelpers::setParameter (proc.apvts, "FET_BYPASS", 0.0f);
-        testhelpers::setParameter (proc.apvts, "FET_INPUT", 18.0f);
+        testhelpers::setParameter (proc.apvts, ParamIds::volMatch, 1.0f);
+        testhelpers::setParameter (proc.apvts, ParamIds::fetBypass, 0.0f);
+        testhelpers::setParameter (proc.apvts, ParamIds::fetInput, 18.0f);
         proc.prepareToPlay (rate48, block);
 
         if (run == 1)
