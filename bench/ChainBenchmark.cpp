@@ -13,7 +13,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "processor/RuzaRezeProcessor.h"
-#include "tests/WholeChainSettings.h"
+#include "tests/helpers/WholeChainSettings.h"
 
 // The whole chain at 48 kHz, 512-sample stereo blocks with a stereo sidechain,
 // against the bare oversampling round trip, a chain of JUCE's own oversampler,

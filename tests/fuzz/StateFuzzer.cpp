@@ -8,7 +8,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "rack_ui/AssetStore.h"
-#include "tests/TestHelpers.h"
+#include "tests/helpers/TestHelpers.h"
 #include "tests/fuzz/StateHarness.h"
 
 // libFuzzer entry points: every input is a saved-state block.

@@ -8,9 +8,9 @@
 #include <sstream>
 
 #include "processor/RuzaRezeProcessor.h"
-#include "tests/ExpectedParameters.h"
-#include "tests/LimiterBound.h"
-#include "tests/TestHelpers.h"
+#include "tests/helpers/ExpectedParameters.h"
+#include "tests/helpers/LimiterBound.h"
+#include "tests/helpers/TestHelpers.h"
 
 namespace statefuzz
 {

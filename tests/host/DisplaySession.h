@@ -16,7 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "tests/TestHelpers.h"
+#include "tests/helpers/TestHelpers.h"
 
 // From libX11, declared here so that Xlib's macros stay out of the JUCE code.
 extern "C"

@@ -2,7 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "tests/ExpectedParameters.h"
+#include "tests/helpers/ExpectedParameters.h"
 #include "tests/host/DisplaySession.h"
 
 #include <mutex>
