@@ -130,6 +130,16 @@ namespace
         return false;
     }
 
+    // A value tree has no text; text inside the elements (a hand-edited
+    // state may have some) is dropped before the tree is made of them.
+    void removeTextElements (juce::XmlElement& element)
+    {
+        element.deleteAllTextElements();
+
+        for (auto* child : element.getChildIterator())
+            removeTextElements (*child);
+    }
+
     // What goes to JUCE's getXmlFromBinary: the block itself, or a copy whose
     // text has its ill-formed UTF-8 replaced. Returns false for a block the
     // XML reader cannot take safely: text that ends inside a character or
@@ -250,6 +260,7 @@ void RuzaRezeProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     // Announced before the parameters change; the flag follows after.
     restoredRoutingIndex.store (restoredRoutingIndexOf (*xml));
+    removeTextElements (*xml);
     apvts.replaceState (juce::ValueTree::fromXml (*xml));
 
     for (auto* p : getParameters())
