@@ -39,7 +39,7 @@ namespace vecmath
     // batch: short and branch-free enough to inline, so that two channels'
     // chains overlap. Worked in double precision as (e - 1) / (e + 1) with
     // e = exp (2x) = 2^k exp (r), |r| <= ln 2 / 2; exp (r) - 1 comes from its
-    // Taylor series to r^9 (relative error below 3e-11), so the float result
+    // Taylor series to r^8 (relative error below 1e-9), so the float result
     // is within one ulp, and nearly always the correctly rounded one.
     inline float tanhOfFloat (float x) noexcept
     {
@@ -57,19 +57,20 @@ namespace vecmath
         const double k = shifted - shifter;
         const double r = (y - k * 0.6931471803691238) - k * 1.9082149292705877e-10;
 
-        // exp (r) - 1 = r (1 + r / 2 + ... + r^8 / 9!), the polynomial in Estrin's scheme.
+        // exp (r) - 1 = r (1 + r / 2 + ... + r^7 / 8!), the polynomial in Estrin's scheme.
         const double r2 = r * r;
         const double r4 = r2 * r2;
         const double q = ((1.0 + r * (1.0 / 2.0)) + r2 * (1.0 / 6.0 + r * (1.0 / 24.0)))
-                         + r4 * ((1.0 / 120.0 + r * (1.0 / 720.0)) + r2 * (1.0 / 5040.0 + r * (1.0 / 40320.0)))
-                         + (r4 * r4) * (1.0 / 362880.0);
+                         + r4 * ((1.0 / 120.0 + r * (1.0 / 720.0)) + r2 * (1.0 / 5040.0 + r * (1.0 / 40320.0)));
 
         std::uint64_t kBits;
         std::memcpy (&kBits, &shifted, sizeof kBits);
         const std::uint64_t bits = (std::uint64_t) ((std::int64_t) (std::int32_t) (std::uint32_t) kBits + 1023) << 52;
         double scale;
         std::memcpy (&scale, &bits, sizeof scale);
-        const double expMinusOne = scale * (r * q) + (scale - 1.0);
+
+        // scale x r while the polynomial is still being summed.
+        const double expMinusOne = (scale * r) * q + (scale - 1.0);
         return (float) (expMinusOne / (expMinusOne + 2.0));
     }
 }
