@@ -64,6 +64,68 @@ TEST (FilterDesign, ShelfPairHasUnityGainEverywhere)
     }
 }
 
+// Each stage's design on its own, at rates of both factors: the time constants
+// and corners from their definitions, the memories cleared.
+TEST (StageDesign, EachStageDesignsForTheRateItIsGiven)
+{
+    const auto timeConstant = [] (double coefficient, double rate) { return -1.0 / (std::log (coefficient) * rate); };
+
+    for (const double R : { 88200.0, 96000.0, 192000.0 })
+    {
+        SCOPED_TRACE (R);
+
+        OptoDetector d;
+        d.peak = d.fastDb = d.slowDb = d.memory = d.reductionDb = 0.5f;
+        d.slowReleaseKey = 3.0f;
+        prepareOptoDetector (d, (float) R);
+        EXPECT_EQ (d.rate, (float) R);
+        EXPECT_NEAR (timeConstant (d.peakAttack, R), 0.001, 1.0e-6);
+        EXPECT_NEAR (timeConstant (d.peakRelease, R), 0.02, 2.0e-5);
+        EXPECT_NEAR (timeConstant (d.gainAttack, R), 0.01, 1.0e-5);
+        EXPECT_NEAR (timeConstant (d.fastRelease, R), 0.06, 6.0e-5);
+        // 1 and 5 s: steps so small that their single-precision rounding is the test.
+        EXPECT_FLOAT_EQ (d.memoryRise, 1.0f - std::exp (-1.0f / (float) R));
+        EXPECT_FLOAT_EQ (d.memoryDecay, 1.0f - std::exp (-1.0f / ((float) R * 5.0f)));
+        EXPECT_EQ (d.peak + d.fastDb + d.slowDb + d.memory + d.reductionDb, 0.0f);
+        EXPECT_EQ (d.slowReleaseKey, -1.0f);
+
+        GlueChannel glue;
+        glue.lowPeakState.y1 = 0.5;
+        glue.shaper.previousInput = 0.5;
+        prepareGlueChannel (glue, R);
+        EXPECT_NEAR (signals::toDb (magnitude (glue.lowPeak, 50.0, R)), 3.0, 0.02);
+        EXPECT_NEAR (signals::toDb (magnitude (glue.lowPeak, 15000.0, R)), 0.0, 0.02);
+        EXPECT_NEAR (signals::toDb (magnitude (glue.preShelf, 20.0, R)), 0.0, 0.01);
+        EXPECT_NEAR (magnitude (glue.preShelf, 9000.0, R) * magnitude (glue.postShelf, 9000.0, R), 1.0, 1.0e-4);
+        EXPECT_EQ (glue.lowPeakState.y1, 0.0);
+        EXPECT_EQ (glue.shaper.previousInput, 0.0);
+
+        SmearChannel smear;
+        smear.previousOutput = smear.smoothedFeedback = 0.5f;
+        prepareSmearChannel (smear, R);
+        EXPECT_NEAR (-std::log (smear.coefficient) * R / signals::twoPi, 200.0, 0.2);
+        EXPECT_EQ (smear.previousOutput + smear.smoothedFeedback, 0.0f);
+
+        PushChannel push;
+        push.envelope = 0.5f;
+        push.dcHighPass.s1 = 0.5;
+        preparePushChannel (push, R);
+        EXPECT_NEAR (timeConstant (push.attack, R), 0.002, 2.0e-6);
+        EXPECT_NEAR (timeConstant (push.release, R), 0.05, 5.0e-5);
+        EXPECT_NEAR (signals::toDb (magnitude (push.dcHighPass, 25.0, R)), -3.01, 0.02);
+        EXPECT_EQ (push.envelope, 0.0f);
+        EXPECT_EQ (push.dcHighPass.s1, 0.0);
+
+        WidthState width;
+        width.sideFilterA.s1 = width.sideFilterB.s2 = 0.5;
+        width.hpfActive = true;
+        prepareWidthState (width, R);
+        EXPECT_EQ (width.rate, R);
+        EXPECT_FALSE (width.hpfActive);
+        EXPECT_EQ (width.sideFilterA.s1 + width.sideFilterB.s2, 0.0);
+    }
+}
+
 TEST (Preparation, ReportsTheSameLatencyInEveryMode)
 {
     struct Case { double rate; int latency; };
