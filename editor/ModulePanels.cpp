@@ -66,7 +66,7 @@ void SaturationPanel::resized()
 //==============================================================================
 CompressorPanel::CompressorPanel (const juce::String& panelIdToUse, const juce::String& titleToUse,
                                   juce::AudioProcessorValueTreeState& state, const PanelLookAndFeels& looks,
-                                  const ParameterIds& idsToUse, const ui::AssetRef& assetRef,
+                                  const CompressorParameterIds& idsToUse, const ui::AssetRef& assetRef,
                                   juce::String assetPrefixToUse, juce::Colour printColourToUse)
     : DragPanel (panelIdToUse, titleToUse, state, looks, idsToUse.bypass, assetRef, std::move (assetPrefixToUse)),
       printColour (printColourToUse),
@@ -109,10 +109,8 @@ void CompressorPanel::layoutKeyControls (int stereoTop)
 //==============================================================================
 FETPanel::FETPanel (juce::AudioProcessorValueTreeState& state, const PanelLookAndFeels& looks,
                     const ui::AssetRef& assetRef)
-    : CompressorPanel (modulePanelIds[ModuleIds::fet], "FET COMP", state, looks,
-                       { ParamIds::fetBypass, ParamIds::fetScHpf, ParamIds::fetScListen, ParamIds::fetScExt,
-                         ParamIds::fetStereo },
-                       assetRef, "fet", kit::amber),
+    : CompressorPanel (modulePanelIds[ModuleIds::fet], "FET COMP", state, looks, ParamIds::fetCompressor, assetRef,
+                       "fet", kit::amber),
       apvts (state),
       ratioButtons { juce::TextButton ("4:1"), juce::TextButton ("8:1"), juce::TextButton ("12:1"),
                      juce::TextButton ("20:1"), juce::TextButton ("ALL") }
@@ -164,10 +162,8 @@ void FETPanel::resized()
 // The light faceplate takes dark print.
 OptoPanel::OptoPanel (juce::AudioProcessorValueTreeState& state, const PanelLookAndFeels& looks,
                       const ui::AssetRef& assetRef)
-    : CompressorPanel (modulePanelIds[ModuleIds::opto], "OPTO COMP", state, looks,
-                       { ParamIds::optoBypass, ParamIds::scHpf, ParamIds::scListen, ParamIds::optoScExt,
-                         ParamIds::optoStereo },
-                       assetRef, "opto", juce::Colour (0xff1a1a1a))
+    : CompressorPanel (modulePanelIds[ModuleIds::opto], "OPTO COMP", state, looks, ParamIds::optoCompressor, assetRef,
+                       "opto", juce::Colour (0xff1a1a1a))
 {
     setupPanelKnob (peakKnob, peakCaption, "Peak Red", {}, 0.0, 1);
     setupPanelKnob (gainKnob, gainCaption, "Gain", " dB", 0.0, 1);

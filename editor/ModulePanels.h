@@ -2,6 +2,7 @@
 
 #include "editor/DragPanel.h"
 #include "editor/StereoModeSelector.h"
+#include "processor/ParameterIds.h"
 #include "rack_ui/PhosphorImager.h"
 #include "rack_ui/PhosphorWaveScope.h"
 #include "rack_ui/RenderedVUMeter.h"
@@ -40,17 +41,8 @@ private:
 class CompressorPanel : public DragPanel
 {
 public:
-    struct ParameterIds
-    {
-        const char* bypass;
-        const char* keyHighPass;
-        const char* listen;
-        const char* externalKey;
-        const char* stereo;
-    };
-
     CompressorPanel (const juce::String& panelId, const juce::String& title, juce::AudioProcessorValueTreeState& state,
-                     const PanelLookAndFeels& looks, const ParameterIds& ids, const ui::AssetRef& assets,
+                     const PanelLookAndFeels& looks, const CompressorParameterIds& ids, const ui::AssetRef& assets,
                      juce::String assetPrefix, juce::Colour printColour);
     ~CompressorPanel() override;
 
@@ -73,7 +65,7 @@ protected:
 
 private:
     juce::Colour printColour;
-    ParameterIds ids;
+    CompressorParameterIds ids;
     RenderedVUMeter vuMeter;
     LedToggleButton scListenButton, extKeyButton;
     StereoModeSelector stereoSelector;

@@ -47,3 +47,20 @@ namespace ParamIds
     inline constexpr const char* optoScExt = "OPTO_SC_EXT";
     inline constexpr const char* optoStereo = "OPTO_STEREO";
 }
+
+// The parameters the FET and the opto stage share, by role, for the code that
+// treats the two compressors alike.
+struct CompressorParameterIds
+{
+    const char* bypass;
+    const char* keyHighPass;
+    const char* listen;
+    const char* externalKey;
+    const char* stereo;
+};
+
+namespace ParamIds
+{
+    inline constexpr CompressorParameterIds fetCompressor { fetBypass, fetScHpf, fetScListen, fetScExt, fetStereo };
+    inline constexpr CompressorParameterIds optoCompressor { optoBypass, scHpf, scListen, optoScExt, optoStereo };
+}

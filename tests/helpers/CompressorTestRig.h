@@ -36,20 +36,9 @@ namespace compressortest
         return levelDb > threshold ? (threshold - levelDb) * 2.0 / 3.0 : 0.0;
     }
 
-    // The ids of the switches and lists that both stages share.
-    struct StageIds
+    inline const CompressorParameterIds& idsFor (Stage s)
     {
-        const char* bypass;
-        const char* listen;
-        const char* externalKey;
-        const char* stereo;
-        const char* highPass;
-    };
-
-    inline StageIds idsFor (Stage s)
-    {
-        return s == Stage::fet ? StageIds { ParamIds::fetBypass, ParamIds::fetScListen, ParamIds::fetScExt, ParamIds::fetStereo, ParamIds::fetScHpf }
-                               : StageIds { ParamIds::optoBypass, ParamIds::scListen, ParamIds::optoScExt, ParamIds::optoStereo, ParamIds::scHpf };
+        return s == Stage::fet ? ParamIds::fetCompressor : ParamIds::optoCompressor;
     }
 
     struct CompressorRig
@@ -97,7 +86,7 @@ namespace compressortest
 
         Stage stage;
         double rate;
-        StageIds ids;
+        CompressorParameterIds ids;
         RuzaRezeProcessor proc;
         ProcessorTestAccess access { proc };
     };

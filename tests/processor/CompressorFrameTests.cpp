@@ -254,7 +254,7 @@ TEST_P (CompressorFrame, ListenPlaysTheHighPassedKeyAtItsOwnLevelWhileBypassed)
 {
     rig.set (rig.ids.bypass, 1.0f);
     rig.set (rig.ids.listen, 1.0f);
-    rig.set (rig.ids.highPass, 200.0f);
+    rig.set (rig.ids.keyHighPass, 200.0f);
     rig.set (GetParam().levelKnob, 12.0f);
     rig.prepare();
 
@@ -429,7 +429,7 @@ TEST_P (CompressorInTheChain, ListenPlaysTheHighPassedSignalWhileBypassed)
         RuzaRezeProcessor proc;
         testhelpers::setParameter (proc.apvts, ParamIds::fetBypass, 1.0f);
         testhelpers::setParameter (proc.apvts, ParamIds::optoBypass, 1.0f);
-        testhelpers::setParameter (proc.apvts, ids.highPass, 200.0f);
+        testhelpers::setParameter (proc.apvts, ids.keyHighPass, 200.0f);
         testhelpers::setParameter (proc.apvts, ids.listen, listen ? 1.0f : 0.0f);
         proc.prepareToPlay (hostRate, blockSize);
         outputs[listen] = signals::process (proc, in, blockSize, 2);
