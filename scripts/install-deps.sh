@@ -11,7 +11,7 @@ packages=(
   libpng-dev zlib1g-dev libjpeg-dev libflac-dev libvorbis-dev libogg-dev
   libsleef-dev
   libgtest-dev libgmock-dev
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
   ardour
   fonts-dejavu-core fonts-dejavu-extra fonts-liberation2 fonts-open-sans fonts-inconsolata
   xvfb xdotool x11-apps imagemagick
