@@ -173,12 +173,17 @@ namespace
     }
 
     const StageOff stagesOff[] {
-        { "saturation", ParamIds::satBypass, 1.0f },   { "FET", ParamIds::fetBypass, 1.0f },
-        { "opto", ParamIds::optoBypass, 1.0f },        { "pre-width", ParamIds::preWidthBypass, 1.0f },
-        { "post-width", ParamIds::postWidthBypass, 1.0f }, { "character", ParamIds::fyxOn, 0.0f },
-        { "  Glue", ParamIds::fyxGlue, 0.0f },         { "  Smear", ParamIds::fyxSmear, 0.0f },
+        { "saturation", ParamIds::satBypass, 1.0f },
+        { "FET", ParamIds::fetBypass, 1.0f },
+        { "opto", ParamIds::optoBypass, 1.0f },
+        { "pre-width", ParamIds::preWidthBypass, 1.0f },
+        { "post-width", ParamIds::postWidthBypass, 1.0f },
+        { "character", ParamIds::fyxOn, 0.0f },
+        { "  Glue", ParamIds::fyxGlue, 0.0f },
+        { "  Smear", ParamIds::fyxSmear, 0.0f },
         { "  Push", ParamIds::fyxPush, 0.0f },
-        { "limiter", ParamIds::limitOn, 0.0f },        { "volume match", ParamIds::volMatch, 0.0f },
+        { "limiter", ParamIds::limitOn, 0.0f },
+        { "volume match", ParamIds::volMatch, 0.0f },
     };
 
     double median (std::vector<double> v)
@@ -226,9 +231,10 @@ int main (int argc, char** argv)
 
     for (int i = 1; i + 1 < argc; ++i)
         if (std::strcmp (argv[i], "--only") == 0)
-            cases.erase (std::remove_if (cases.begin(), cases.end(), [only = std::string (argv[i + 1])] (const auto& c) {
-                             return c->name != only && c->name != "round trip";
-                         }),
+            cases.erase (std::remove_if (cases.begin(), cases.end(),
+                                         [only = std::string (argv[i + 1])] (const auto& c) {
+                                             return c->name != only && c->name != "round trip";
+                                         }),
                          cases.end());
 
     // Warm up caches, ramps and detectors.
@@ -275,7 +281,8 @@ int main (int argc, char** argv)
     for (const char* name : { "whole chain", "JUCE reference chain", "every stage off" })
         std::printf ("  %-24s %8.2f %8.2f\n", name, median (find (name, 2).ratios), median (find (name, 4).ratios));
 
-    std::printf ("\nOne stage off at a time (chain cost relative to the round trip; the stage's share of the whole chain):\n\n");
+    std::printf (
+        "\nOne stage off at a time (chain cost relative to the round trip; the stage's share of the whole chain):\n\n");
     std::printf ("  %-24s %8s %8s %8s %8s\n", "stage off", "2x", "share", "4x", "share");
 
     for (const auto& s : stagesOff)

@@ -48,10 +48,7 @@ DragPanel::DragPanel (const juce::String& panelIdToUse, const juce::String& titl
 
 DragPanel::~DragPanel() = default;
 
-juce::Colour DragPanel::getAccentColour() const
-{
-    return kit::amber;
-}
+juce::Colour DragPanel::getAccentColour() const { return kit::amber; }
 
 //==============================================================================
 void DragPanel::setSlotNumber (int n)
@@ -76,15 +73,9 @@ void DragPanel::setBrightness (float b)
     repaint();
 }
 
-bool DragPanel::isBypassed() const
-{
-    return bypassButton.getToggleState();
-}
+bool DragPanel::isBypassed() const { return bypassButton.getToggleState(); }
 
-juce::Point<int> DragPanel::getDragStartPosition() const
-{
-    return dragStartPosition;
-}
+juce::Point<int> DragPanel::getDragStartPosition() const { return dragStartPosition; }
 
 void DragPanel::updateExtKeyButton (juce::Button& button, bool sidechainPresent)
 {
@@ -122,16 +113,10 @@ void DragPanel::paint (juce::Graphics& g)
                 juce::Justification::centredLeft, false);
 }
 
-void DragPanel::resized()
-{
-    bypassButton.setBounds (getWidth() - 34, 7, 28, 26);
-}
+void DragPanel::resized() { bypassButton.setBounds (getWidth() - 34, 7, 28, 26); }
 
 //==============================================================================
-void DragPanel::mouseDown (const juce::MouseEvent&)
-{
-    dragStarted = false;
-}
+void DragPanel::mouseDown (const juce::MouseEvent&) { dragStarted = false; }
 
 void DragPanel::mouseDrag (const juce::MouseEvent& e)
 {
@@ -172,8 +157,8 @@ DragPanel::DragImage DragPanel::createDragImage (juce::Point<int> grabPoint, flo
 {
     const auto width = (float) getWidth(), height = (float) getHeight();
     const auto centreX = width * 0.5f, centreY = height * 0.5f;
-    const auto lift = juce::AffineTransform::scale (liftScale, liftScale, centreX, centreY)
-                          .rotated (liftAngle, centreX, centreY);
+    const auto lift =
+        juce::AffineTransform::scale (liftScale, liftScale, centreX, centreY).rotated (liftAngle, centreX, centreY);
 
     // Looked up afresh for every drag, so a shadow never goes stale.
     const auto shadowIndex = assets.store->manifest.indexOf (assetPrefix + ".shadow.lifted");
@@ -187,7 +172,8 @@ DragPanel::DragImage DragPanel::createDragImage (juce::Point<int> grabPoint, flo
     const auto content = panelArea.getUnion (shadowArea);
     const auto enclosing = content.transformedBy (lift).getSmallestIntegerContainer();
     const juce::Rectangle<int> area (enclosing.getX() - 1, enclosing.getY() - 1,
-                                     juce::jmax (0, enclosing.getWidth() + 2), juce::jmax (0, enclosing.getHeight() + 2));
+                                     juce::jmax (0, enclosing.getWidth() + 2),
+                                     juce::jmax (0, enclosing.getHeight() + 2));
 
     DragImage result;
     result.scale = s;
@@ -208,7 +194,8 @@ DragPanel::DragImage DragPanel::createDragImage (juce::Point<int> grabPoint, flo
             if (shadow.isValid())
                 g.drawImageTransformed (shadow,
                                         juce::AffineTransform::scale (shadowArea.getWidth() / (float) shadow.getWidth(),
-                                                                      shadowArea.getHeight() / (float) shadow.getHeight())
+                                                                      shadowArea.getHeight()
+                                                                          / (float) shadow.getHeight())
                                             .translated (shadowArea.getX(), shadowArea.getY())
                                             .followedBy (toImage));
         }
@@ -221,10 +208,9 @@ DragPanel::DragImage DragPanel::createDragImage (juce::Point<int> grabPoint, flo
         }
 
         if (snapshot.isValid())
-            g.drawImageTransformed (snapshot,
-                                    juce::AffineTransform::scale (width / (float) snapshot.getWidth(),
-                                                                  height / (float) snapshot.getHeight())
-                                        .followedBy (toImage));
+            g.drawImageTransformed (snapshot, juce::AffineTransform::scale (width / (float) snapshot.getWidth(),
+                                                                            height / (float) snapshot.getHeight())
+                                                  .followedBy (toImage));
     }
 
     const auto grabbed = grabPoint.toFloat().transformedBy (lift) - area.getPosition().toFloat();
@@ -300,7 +286,4 @@ void DragPanel::layoutFooterButtons (juce::Component& left, juce::Component& rig
     right.setBounds (102, getHeight() - 33, 86, 26);
 }
 
-juce::Rectangle<int> DragPanel::displayBounds() const
-{
-    return { (getWidth() - 170) / 2, 44, 170, 95 };
-}
+juce::Rectangle<int> DragPanel::displayBounds() const { return { (getWidth() - 170) / 2, 44, 170, 95 }; }

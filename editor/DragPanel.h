@@ -68,8 +68,8 @@ private:
     {
         juce::Image image;
         float scale = 1.0f;
-        juce::Point<int> offset;        // from the mouse to the image's corner
-        juce::Rectangle<int> area;      // the image's area in panel coordinates
+        juce::Point<int> offset;     // from the mouse to the image's corner
+        juce::Rectangle<int> area;   // the image's area in panel coordinates
     };
 
     // The lifted image as it is handed to the drag, for a grab at grabPoint.

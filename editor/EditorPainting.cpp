@@ -68,8 +68,8 @@ void RuzaRezeEditor::renderBackground (float physicalScale)
     backgroundScale = c;
 
     juce::Graphics g (background);
-    g.addTransform (juce::AffineTransform::scale ((float) pixelWidth / (float) width,
-                                                  (float) pixelHeight / (float) height));
+    g.addTransform (
+        juce::AffineTransform::scale ((float) pixelWidth / (float) width, (float) pixelHeight / (float) height));
     g.fillAll (backgroundFill);
 
     assets.drawAsset (g, kit::resolveSprite (assets, "frame.cheeks"), { 0.0f, 0.0f }, 1.0f);
@@ -178,10 +178,7 @@ void RuzaRezeEditor::setOverlayMode (OverlayMode mode)
     repaint();
 }
 
-void RuzaRezeEditor::showAbout()
-{
-    setOverlayMode (OverlayMode::about);
-}
+void RuzaRezeEditor::showAbout() { setOverlayMode (OverlayMode::about); }
 
 void RuzaRezeEditor::mouseDown (const juce::MouseEvent& e)
 {

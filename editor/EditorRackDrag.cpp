@@ -48,10 +48,7 @@ int RuzaRezeEditor::moduleIdOf (const juce::Component* component)
     return ModuleIds::none;
 }
 
-void RuzaRezeEditor::setDragModuleIndex (int moduleId)
-{
-    processorRef.dragModuleIndex.store (moduleId);
-}
+void RuzaRezeEditor::setDragModuleIndex (int moduleId) { processorRef.dragModuleIndex.store (moduleId); }
 
 void RuzaRezeEditor::clearDragState()
 {
@@ -120,25 +117,16 @@ void RuzaRezeEditor::dragOperationStarted (const SourceDetails& details)
     setDragModuleIndex (moduleIdOf (panel));
 }
 
-void RuzaRezeEditor::dragOperationEnded (const SourceDetails&)
-{
-    clearDragState();
-}
+void RuzaRezeEditor::dragOperationEnded (const SourceDetails&) { clearDragState(); }
 
 void RuzaRezeEditor::itemDragMove (const SourceDetails& details)
 {
     setHoveredSlot (dragSourceSlot < 0 ? -1 : rackSlots::under (details.localPosition.x));
 }
 
-void RuzaRezeEditor::itemDragExit (const SourceDetails&)
-{
-    clearHighlight();
-}
+void RuzaRezeEditor::itemDragExit (const SourceDetails&) { clearHighlight(); }
 
-void RuzaRezeEditor::clearHighlight()
-{
-    setHoveredSlot (-1);
-}
+void RuzaRezeEditor::clearHighlight() { setHoveredSlot (-1); }
 
 void RuzaRezeEditor::itemDropped (const SourceDetails& details)
 {

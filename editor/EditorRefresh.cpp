@@ -51,8 +51,7 @@ void RuzaRezeEditor::refreshDisplays (double timestamp)
     // Stalls and hidden windows leave the estimate alone; one long frame
     // counts as two periods at most.
     if (std::isfinite (dt) && dt > 0.0 && dt < 0.1)
-        framePeriod = framePeriod > 0.0 ? framePeriod + (std::min (2.0 * framePeriod, dt) - framePeriod) * 0.05
-                                        : dt;
+        framePeriod = framePeriod > 0.0 ? framePeriod + (std::min (2.0 * framePeriod, dt) - framePeriod) * 0.05 : dt;
 
     ++framesSinceMeterTick;
     scopeTickDue = false;
@@ -88,15 +87,15 @@ void RuzaRezeEditor::refreshDisplays (double timestamp)
 
     const auto pre = loadRingPosition (processorRef.preWidthRing);
     preWidthPanel.getImager().pushSamples (processorRef.preWidthRing.left, processorRef.preWidthRing.right,
-                                      pre.writeIndex, pre.generation, expected);
+                                           pre.writeIndex, pre.generation, expected);
 
     const auto post = loadRingPosition (processorRef.postWidthRing);
     postWidthPanel.getImager().pushSamples (processorRef.postWidthRing.left, processorRef.postWidthRing.right,
-                                       post.writeIndex, post.generation, expected);
+                                            post.writeIndex, post.generation, expected);
 
     const auto wave = loadRingPosition (processorRef.waveformRing);
     saturationPanel.getWaveScope().pullFromRing (processorRef.waveformRing.samples, wave.writeIndex, wave.generation,
-                                            expected);
+                                                 expected);
 
     preWidthPanel.getImager().tick (dt, scopeTickDue);
     postWidthPanel.getImager().tick (dt, scopeTickDue);

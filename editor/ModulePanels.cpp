@@ -78,10 +78,7 @@ CompressorPanel::CompressorPanel (const juce::String& panelIdToUse, const juce::
 
 CompressorPanel::~CompressorPanel() = default;
 
-juce::Colour CompressorPanel::getAccentColour() const
-{
-    return printColour;
-}
+juce::Colour CompressorPanel::getAccentColour() const { return printColour; }
 
 void CompressorPanel::setupKeyControls (juce::AudioProcessorValueTreeState& state)
 {

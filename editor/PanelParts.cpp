@@ -70,7 +70,4 @@ void writeIndex (juce::AudioProcessorValueTreeState& state, const juce::String& 
         writeIndex (*parameter, index);
 }
 
-int selectedIndexFor (float value, int count)
-{
-    return juce::jlimit (0, count - 1, juce::roundToInt (value));
-}
+int selectedIndexFor (float value, int count) { return juce::jlimit (0, count - 1, juce::roundToInt (value)); }

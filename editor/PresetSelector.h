@@ -11,8 +11,7 @@ class RuzaRezeProcessor;
 // The header's preset display: the current factory preset's name, a "*" once
 // the settings have left it, two keys that step through the presets and a
 // list of them under the name. The presets themselves are the processor's.
-class PresetSelector : public juce::Component,
-                       public juce::SettableTooltipClient
+class PresetSelector : public juce::Component, public juce::SettableTooltipClient
 {
 public:
     PresetSelector (RuzaRezeProcessor& processor, const ui::AssetRef& assets);

@@ -118,7 +118,7 @@ RuzaRezeEditor::~RuzaRezeEditor()
 
 juce::String RuzaRezeEditor::WindowTooltips::getTipFor (juce::Component& c)
 {
-   #if JUCE_LINUX
+#if JUCE_LINUX
     if (juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown() || c.isCurrentlyBlockedByAnotherModalComponent())
         return {};
 
@@ -126,9 +126,9 @@ juce::String RuzaRezeEditor::WindowTooltips::getTipFor (juce::Component& c)
         return client->getTooltip();
 
     return {};
-   #else
+#else
     return juce::TooltipWindow::getTipFor (c);
-   #endif
+#endif
 }
 
 std::array<DragPanel*, ModuleIds::count> RuzaRezeEditor::panelsByModule() noexcept
@@ -156,8 +156,8 @@ void RuzaRezeEditor::showCharacterLook (bool on)
 {
     fyxOnShown = on;
 
-    for (auto* c : std::initializer_list<juce::Component*> { &glueSlider, &smearSlider, &pushSlider,
-                                                              &glueCaption, &smearCaption, &pushCaption })
+    for (auto* c : std::initializer_list<juce::Component*> { &glueSlider, &smearSlider, &pushSlider, &glueCaption,
+                                                             &smearCaption, &pushCaption })
         c->setAlpha (on ? 1.0f : 0.4f);
 }
 

@@ -65,7 +65,8 @@ void RuzaRezeProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     followOversamplingSwitch();
 
     auto& mainOversampler = use4xOversampling ? *mainOversampler4x : *mainOversampler2x;
-    juce::dsp::AudioBlock<float> mainBlock = juce::dsp::AudioBlock<float> (mainBus).getSubsetChannelBlock (0, (size_t) numChannels);
+    juce::dsp::AudioBlock<float> mainBlock =
+        juce::dsp::AudioBlock<float> (mainBus).getSubsetChannelBlock (0, (size_t) numChannels);
     auto upsampled = mainOversampler.processSamplesUp (mainBlock);
     const int M = (int) upsampled.getNumSamples();
 
@@ -157,8 +158,7 @@ void RuzaRezeProcessor::upsampleSidechain (juce::AudioBuffer<float>& buffer, boo
 
     auto sidechainBuffer = getBusBuffer (buffer, true, 1);
     const int firstSidechainChannel = getChannelIndexInProcessBlockBuffer (true, 1, 0);
-    const int S = juce::jmin (sidechainBuffer.getNumChannels(), 2,
-                              buffer.getNumChannels() - firstSidechainChannel);
+    const int S = juce::jmin (sidechainBuffer.getNumChannels(), 2, buffer.getNumChannels() - firstSidechainChannel);
 
     if (S <= 0)
         return;
@@ -175,8 +175,7 @@ void RuzaRezeProcessor::upsampleSidechain (juce::AudioBuffer<float>& buffer, boo
 
 // The five rack stages in routing order, with the drag fades flagged and an
 // order change crossfaded. Returns whether the crossfade ran.
-bool RuzaRezeProcessor::runRack (juce::AudioBuffer<float>& workingBuffer, float* const* working, int numChannels,
-                                 int M)
+bool RuzaRezeProcessor::runRack (juce::AudioBuffer<float>& workingBuffer, float* const* working, int numChannels, int M)
 {
     const bool immediate = applyRoutingImmediately.exchange (false);
 
@@ -230,7 +229,8 @@ void RuzaRezeProcessor::limitOutput (juce::AudioBuffer<float>& mainBus, int numC
     for (int c = 0; c < numChannels; ++c)
         replaceNonFiniteSamples (output[c], N);
 
-    const float reductionDb = limiter.process (output, numChannels, N, param (Param::limitOn), param (Param::limitCeil));
+    const float reductionDb = limiter.process (output, numChannels, N, param (Param::limitOn),
+                                               param (Param::limitCeil));
     limiterGainReductionDb.exchange (reductionDb);
 }
 

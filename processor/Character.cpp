@@ -44,10 +44,7 @@ void preparePushChannel (PushChannel& push, double rate) noexcept
     push.shaper = {};
 }
 
-float characterAmount (float rawValue) noexcept
-{
-    return std::isfinite (rawValue) ? rawValue / 100.0f : 0.0f;
-}
+float characterAmount (float rawValue) noexcept { return std::isfinite (rawValue) ? rawValue / 100.0f : 0.0f; }
 
 float characterMakeupDb (int mode, const float (&amounts)[CharacterModes::count]) noexcept
 {
@@ -87,7 +84,7 @@ namespace
 
     struct Chunk
     {
-        int start;          // index of the first sample in the block
+        int start;   // index of the first sample in the block
         int n;
         float level[chunkLength];
         float t[chunkLength];
@@ -194,7 +191,8 @@ namespace
                 {
                     const float w = post[c].process (s.glue[c].postShelf, glueShaped[c][j] / glueGlide.drive[j]);
                     const float y = low[c].process (s.glue[c].lowPeak, w);
-                    x[c][j] = mixMode (x[c][j], y, b.amount[CharacterModes::glue], k.level[j], glueGlide.makeupFactor[j]);
+                    x[c][j] = mixMode (x[c][j], y, b.amount[CharacterModes::glue], k.level[j],
+                                       glueGlide.makeupFactor[j]);
                 }
 
         for (int j = 0; j < k.n; ++j)
@@ -209,7 +207,8 @@ namespace
                     const float drive = smearGlide.drive[j];
                     const float coefficient = s.smear[c].coefficient;
                     feedback[c] = coefficient * feedback[c] + (1.0f - coefficient) * previous[c];
-                    const float y = vecmath::tanhOfFloat ((feedback[c] * 0.29f + v) * drive * 1.5f) * 0.6666667f / drive;
+                    const float y = vecmath::tanhOfFloat ((feedback[c] * 0.29f + v) * drive * 1.5f) * 0.6666667f
+                                    / drive;
                     previous[c] = y;
                     v = mixMode (v, y, b.amount[CharacterModes::smear], k.level[j], smearGlide.makeupFactor[j]);
                 }

@@ -33,7 +33,13 @@ namespace compressor
     // detectors (their logs and exps through the vector maths), then the gains.
     constexpr int chunkLength = 128;
 
-    enum StereoMode { leftRight = 0, midSide = 1, midOnly = 2, sideOnly = 3 };
+    enum StereoMode
+    {
+        leftRight = 0,
+        midSide = 1,
+        midOnly = 2,
+        sideOnly = 3
+    };
 
     inline int stereoModeFor (float rawMode, int numChannels) noexcept
     {
@@ -48,15 +54,15 @@ namespace compressor
     {
         bool bypass;
         bool listen;
-        bool externalKey;     // the switch; honoured only when the sidechain has channels
-        float stereoMode;     // raw list value
+        bool externalKey;   // the switch; honoured only when the sidechain has channels
+        float stereoMode;   // raw list value
         float keyHighPassHz;
     };
 
     struct DetectorResult
     {
-        float gain;           // linear, applied to the compressed half
-        float reductionDb;    // what the meter may show
+        float gain;          // linear, applied to the compressed half
+        float reductionDb;   // what the meter may show
     };
 
     class Frame
@@ -64,7 +70,11 @@ namespace compressor
     public:
         Frame (const Settings& s, juce::SmoothedValue<float>& bypassRamp, DragFadeRamp& dragFade,
                Biquad (&keyFilters)[2], std::atomic<float>& publishedDb) noexcept
-            : settings (s), ramp (bypassRamp), fade (dragFade), filters (keyFilters), published (publishedDb)
+            : settings (s),
+              ramp (bypassRamp),
+              fade (dragFade),
+              filters (keyFilters),
+              published (publishedDb)
         {
         }
 
@@ -132,10 +142,10 @@ namespace compressor
 
             switch (mode)
             {
-                case midSide:  return runListen<midSide, 2> (x, source, n, stage);
-                case midOnly:  return runListen<midOnly, 2> (x, source, n, stage);
+                case midSide: return runListen<midSide, 2> (x, source, n, stage);
+                case midOnly: return runListen<midOnly, 2> (x, source, n, stage);
                 case sideOnly: return runListen<sideOnly, 2> (x, source, n, stage);
-                default:       return runListen<leftRight, 2> (x, source, n, stage);
+                default: return runListen<leftRight, 2> (x, source, n, stage);
             }
         }
 
@@ -148,10 +158,10 @@ namespace compressor
 
             switch (mode)
             {
-                case midSide:  return runDetected<midSide, 2> (x, source, n, stage);
-                case midOnly:  return runDetected<midOnly, 2> (x, source, n, stage);
+                case midSide: return runDetected<midSide, 2> (x, source, n, stage);
+                case midOnly: return runDetected<midOnly, 2> (x, source, n, stage);
                 case sideOnly: return runDetected<sideOnly, 2> (x, source, n, stage);
-                default:       return runDetected<leftRight, 2> (x, source, n, stage);
+                default: return runDetected<leftRight, 2> (x, source, n, stage);
             }
         }
 

@@ -27,8 +27,7 @@ namespace
 
         float compressLinked (float x, float gain) const noexcept { return x * gIO * gain; }
 
-        void detect (int detector, bool linkedMode, const float* level, float* gain, float* reductionDb,
-                     int n) noexcept
+        void detect (int detector, bool linkedMode, const float* level, float* gain, float* reductionDb, int n) noexcept
         {
             float scratch[compressor::chunkLength];
 

@@ -40,10 +40,7 @@ struct OptoDetector
 void prepareOptoDetector (OptoDetector& d, float rate) noexcept;
 
 // "Peak Reduction" 0..100 lowers the threshold from 0 dB to -40 dB.
-inline float optoThresholdDb (float peakReduction) noexcept
-{
-    return -(peakReduction * 40.0f / 100.0f);
-}
+inline float optoThresholdDb (float peakReduction) noexcept { return -(peakReduction * 40.0f / 100.0f); }
 
 // The peak follower, the first part of a detector step; returns the level
 // whose log10 the rest of the step takes, floored.

@@ -28,10 +28,7 @@ namespace
     }
 }
 
-OutputLimiter::OutputLimiter()
-{
-    sizeRings();
-}
+OutputLimiter::OutputLimiter() { sizeRings(); }
 
 // Every ring at its length for the current sizes, cleared, gain at unity.
 void OutputLimiter::sizeRings()

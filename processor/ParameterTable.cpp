@@ -6,7 +6,7 @@ juce::StringArray choiceTextsFor (ChoiceTexts which)
 {
     switch (which)
     {
-        case ChoiceTexts::fetRatio:   return { "4:1", "8:1", "12:1", "20:1", "All" };
+        case ChoiceTexts::fetRatio: return { "4:1", "8:1", "12:1", "20:1", "All" };
         case ChoiceTexts::stereoMode: return { "L/R", "M/S", "Mid", "Side" };
         case ChoiceTexts::routing:
         {
@@ -17,7 +17,7 @@ juce::StringArray choiceTextsFor (ChoiceTexts which)
 
             return texts;
         }
-        case ChoiceTexts::none:       break;
+        case ChoiceTexts::none: break;
     }
 
     return {};
@@ -44,8 +44,8 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
                 break;
 
             case ParameterKind::choice:
-                layout.add (std::make_unique<juce::AudioParameterChoice> (
-                    id, def.name, choiceTextsFor (def.choices), (int) def.defaultValue));
+                layout.add (std::make_unique<juce::AudioParameterChoice> (id, def.name, choiceTextsFor (def.choices),
+                                                                          (int) def.defaultValue));
                 break;
         }
     }

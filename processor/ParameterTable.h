@@ -8,8 +8,19 @@
 // Every host parameter, declared once, in host order. The layout, the cached
 // pointers, the presets and the tests all read from here.
 
-enum class ParameterKind { floating, toggle, choice };
-enum class ChoiceTexts { none, fetRatio, stereoMode, routing };
+enum class ParameterKind
+{
+    floating,
+    toggle,
+    choice
+};
+enum class ChoiceTexts
+{
+    none,
+    fetRatio,
+    stereoMode,
+    routing
+};
 
 struct ParameterDefinition
 {
@@ -27,15 +38,17 @@ struct ParameterDefinition
 
 namespace ParameterTableDetail
 {
-    constexpr ParameterDefinition f (const char* id, const char* name, float lo, float hi, float step,
-                                     float skew, float def, int version = 1)
+    constexpr ParameterDefinition f (const char* id, const char* name, float lo, float hi, float step, float skew,
+                                     float def, int version = 1)
     {
         return { id, name, ParameterKind::floating, lo, hi, step, skew, def, version, ChoiceTexts::none };
     }
 
     constexpr ParameterDefinition s (const char* id, const char* name, bool def, int version = 1)
     {
-        return { id, name, ParameterKind::toggle, 0.0f, 1.0f, 1.0f, 1.0f, def ? 1.0f : 0.0f, version, ChoiceTexts::none };
+        return {
+            id, name, ParameterKind::toggle, 0.0f, 1.0f, 1.0f, 1.0f, def ? 1.0f : 0.0f, version, ChoiceTexts::none
+        };
     }
 
     constexpr ParameterDefinition c (const char* id, const char* name, ChoiceTexts texts, int count, int def,
@@ -93,13 +106,46 @@ inline constexpr std::array<ParameterDefinition, 41> parameterTable { {
 // pointers. "OPTO_MODE" changes no sound and has no slot.
 enum class Param : int
 {
-    input, drive, satType, satBypass,
-    fetInput, fetOutput, fetAttack, fetRelease, fetRatio, fetBypass, fetScHpf, fetScListen, fetScExt, fetStereo,
-    optoPeak, optoGain, scHpf, optoBypass, scListen, optoScExt, optoStereo,
-    width, preWidthHpf, preWidthBypass, preWidthScListen,
-    finalWidth, postWidthHpf, postWidthBypass, postWidthScListen,
-    fyxGlue, fyxSmear, fyxPush, fyxOn,
-    osRender, mix, output, volMatch, limitOn, limitCeil, routingState,
+    input,
+    drive,
+    satType,
+    satBypass,
+    fetInput,
+    fetOutput,
+    fetAttack,
+    fetRelease,
+    fetRatio,
+    fetBypass,
+    fetScHpf,
+    fetScListen,
+    fetScExt,
+    fetStereo,
+    optoPeak,
+    optoGain,
+    scHpf,
+    optoBypass,
+    scListen,
+    optoScExt,
+    optoStereo,
+    width,
+    preWidthHpf,
+    preWidthBypass,
+    preWidthScListen,
+    finalWidth,
+    postWidthHpf,
+    postWidthBypass,
+    postWidthScListen,
+    fyxGlue,
+    fyxSmear,
+    fyxPush,
+    fyxOn,
+    osRender,
+    mix,
+    output,
+    volMatch,
+    limitOn,
+    limitCeil,
+    routingState,
     count
 };
 

@@ -5,8 +5,8 @@
 
 const char* const moduleShortNames[ModuleIds::count] { "Sat", "FET", "Opto", "PreW", "PostW" };
 
-const char* const modulePanelIds[ModuleIds::count] { "SAT_PANEL", "FET_PANEL", "OPTO_PANEL",
-                                                     "PRE_WIDTH_PANEL", "POST_WIDTH_PANEL" };
+const char* const modulePanelIds[ModuleIds::count] { "SAT_PANEL", "FET_PANEL", "OPTO_PANEL", "PRE_WIDTH_PANEL",
+                                                     "POST_WIDTH_PANEL" };
 
 namespace
 {

@@ -20,11 +20,8 @@ namespace
 }
 
 const std::array<RuzaRezeProcessor::StageFunction, ModuleIds::count> RuzaRezeProcessor::stageTable {
-    &RuzaRezeProcessor::processSaturation,
-    &RuzaRezeProcessor::processFet,
-    &RuzaRezeProcessor::processOpto,
-    &RuzaRezeProcessor::processPreWidth,
-    &RuzaRezeProcessor::processPostWidth,
+    &RuzaRezeProcessor::processSaturation, &RuzaRezeProcessor::processFet,       &RuzaRezeProcessor::processOpto,
+    &RuzaRezeProcessor::processPreWidth,   &RuzaRezeProcessor::processPostWidth,
 };
 
 juce::AudioProcessor::BusesProperties RuzaRezeProcessor::makeBuses()
@@ -121,8 +118,8 @@ void RuzaRezeProcessor::cacheParameterPointers()
                                                [&id] (const char* e) { return id == e; });
 
             if (! excluded)
-                signatureValues.push_back ({ apvts.getRawParameterValue (id),
-                                             ranged->convertFrom0to1 (ranged->getDefaultValue()) });
+                signatureValues.push_back (
+                    { apvts.getRawParameterValue (id), ranged->convertFrom0to1 (ranged->getDefaultValue()) });
         }
     }
 }
@@ -150,7 +147,4 @@ void RuzaRezeProcessor::runStagesInOrder (juce::AudioBuffer<float>& buffer, cons
         (this->*stageTable[(size_t) module]) (buffer);
 }
 
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
-{
-    return new RuzaRezeProcessor();
-}
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new RuzaRezeProcessor(); }

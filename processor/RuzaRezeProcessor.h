@@ -20,7 +20,10 @@
 #include "processor/VolumeMatch.h"
 #include "processor/Width.h"
 
-namespace ui { class EmbeddedAssetStore; }
+namespace ui
+{
+    class EmbeddedAssetStore;
+}
 
 class RuzaRezeProcessor : public juce::AudioProcessor
 {

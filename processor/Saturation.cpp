@@ -31,7 +31,8 @@ namespace
             vecmath::tanh (v + 1, tanhV, m);
 
         for (int i = 0; i < m; ++i)
-            f[i + 1] = logCoshAntiderivative (v[i + 1], log1pTerm[i], secondCharacter ? 0.0 : tanhV[i], secondCharacter);
+            f[i + 1] = logCoshAntiderivative (v[i + 1], log1pTerm[i], secondCharacter ? 0.0 : tanhV[i],
+                                              secondCharacter);
 
         vecmath::differenceQuotients (v, f, q, m);
         DcBlocker blocker = dc;

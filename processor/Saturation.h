@@ -10,7 +10,7 @@ struct SatShaperState
     double previousInput = 0.0;
     double previousArgument = 0.0;
     double previousIntegral = 0.0;
-    float lastDrive = -1.0f;      // -1: no re-base yet
+    float lastDrive = -1.0f;   // -1: no re-base yet
     bool lastCharacter = false;
 
     // Back to the start (and a fresh re-base) once an overflow got in.

@@ -8,8 +8,8 @@
 // One module's 150 ms fade out of the chain while its panel is dragged.
 struct DragFadeRamp
 {
-    int length = 7200;      // oversampled samples
-    int position = 7200;    // wet share x length
+    int length = 7200;     // oversampled samples
+    int position = 7200;   // wet share x length
     bool fadingOut = false;
 
     // One sample towards the goal; a stage steps before it uses the share.
@@ -36,7 +36,7 @@ struct SidechainKey
 {
     const float* channels[2] { nullptr, nullptr };
     int numChannels = 0;
-    int offset = 0;         // first sample of the sub-block being processed
+    int offset = 0;   // first sample of the sub-block being processed
 };
 
 // A call on which a stage leaves its audio alone: switched off (bypassed with

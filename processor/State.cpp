@@ -19,10 +19,22 @@ namespace
         int length = 0;
         juce::uint8 low = 0x80, high = 0xbf;   // range of the second byte
 
-        if (lead >= 0xc2 && lead <= 0xdf)      length = 2;
-        else if (lead >= 0xe0 && lead <= 0xef) { length = 3; low = lead == 0xe0 ? 0xa0 : 0x80; high = lead == 0xed ? 0x9f : 0xbf; }
-        else if (lead >= 0xf0 && lead <= 0xf4) { length = 4; low = lead == 0xf0 ? 0x90 : 0x80; high = lead == 0xf4 ? 0x8f : 0xbf; }
-        else return 0;
+        if (lead >= 0xc2 && lead <= 0xdf)
+            length = 2;
+        else if (lead >= 0xe0 && lead <= 0xef)
+        {
+            length = 3;
+            low = lead == 0xe0 ? 0xa0 : 0x80;
+            high = lead == 0xed ? 0x9f : 0xbf;
+        }
+        else if (lead >= 0xf0 && lead <= 0xf4)
+        {
+            length = 4;
+            low = lead == 0xf0 ? 0x90 : 0x80;
+            high = lead == 0xf4 ? 0x8f : 0xbf;
+        }
+        else
+            return 0;
 
         for (int i = 1; i < length; ++i)
         {
@@ -44,8 +56,7 @@ namespace
     // '<' and '?' among them. The reader gets the text with every ill-formed
     // sequence replaced by U+FFFD, so that what it parses is what we check.
     // Returns false for a text that ends inside a character.
-    bool repairUtf8 (const juce::uint8* text, const juce::uint8* end, juce::MemoryOutputStream& repaired,
-                     bool& changed)
+    bool repairUtf8 (const juce::uint8* text, const juce::uint8* end, juce::MemoryOutputStream& repaired, bool& changed)
     {
         changed = false;
 
@@ -87,14 +98,16 @@ namespace
     bool instructionIsFollowedByText (const char* t, int n)
     {
         const auto startsInstruction = [t] (int i) { return t[i] == '<' && t[i + 1] == '?'; };
-        const auto startsComment = [t] (int i) { return t[i] == '<' && t[i + 1] == '!' && t[i + 2] == '-' && t[i + 3] == '-'; };
+        const auto startsComment = [t] (int i) {
+            return t[i] == '<' && t[i + 1] == '!' && t[i + 2] == '-' && t[i + 3] == '-';
+        };
 
         // gapEnd[i]: where the reader's skip from position i stops. Going back,
         // the next "?>" from i + 2 on and the next "-->" from i + 4 on are
         // carried along (n: none).
         std::vector<int> gapEnd ((size_t) n + 1, n);
-        int instructionClose[3] { n, n, n };        // from i, i + 1, i + 2 on
-        int commentClose[5] { n, n, n, n, n };      // from i .. i + 4 on
+        int instructionClose[3] { n, n, n };     // from i, i + 1, i + 2 on
+        int commentClose[5] { n, n, n, n, n };   // from i .. i + 4 on
 
         for (int i = n - 1; i >= 0; --i)
         {

@@ -64,14 +64,23 @@ namespace
         void (*eightPhaseSums) (const float*, int, const float*, int, float*) noexcept;
     };
 
-    constexpr Table scalarTable { "scalar", log1pExpMinusTwoAbsScalar, mapScalar<double, tanhD>,
-                                  mapScalar<float, tanhF>, mapScalar<float, expF>, mapScalar<float, logF>,
-                                  mapScalar<float, log10F>, differenceQuotientsScalar, eightPhaseSumsScalar };
+    constexpr Table scalarTable { "scalar",
+                                  log1pExpMinusTwoAbsScalar,
+                                  mapScalar<double, tanhD>,
+                                  mapScalar<float, tanhF>,
+                                  mapScalar<float, expF>,
+                                  mapScalar<float, logF>,
+                                  mapScalar<float, log10F>,
+                                  differenceQuotientsScalar,
+                                  eightPhaseSumsScalar };
 
-#define CORVANE_VECMATH_TABLE(ns) \
-    Table { #ns, vecmath::ns::log1pExpMinusTwoAbs, vecmath::ns::tanhDouble, vecmath::ns::tanhFloat, \
-            vecmath::ns::expFloat, vecmath::ns::logFloat, vecmath::ns::log10Float, \
-            vecmath::ns::differenceQuotients, vecmath::ns::eightPhaseSums }
+#define CORVANE_VECMATH_TABLE(ns)                                                                                      \
+    Table                                                                                                              \
+    {                                                                                                                  \
+#ns, vecmath::ns::log1pExpMinusTwoAbs, vecmath::ns::tanhDouble, vecmath::ns::tanhFloat, vecmath::ns::expFloat, \
+            vecmath::ns::logFloat, vecmath::ns::log10Float, vecmath::ns::differenceQuotients,                          \
+            vecmath::ns::eightPhaseSums                                                                                \
+    }
 
     // The widest the processor runs; CORVANE_VECTOR_MATH=avx2 or =scalar asks
     // for less (to compare the paths).

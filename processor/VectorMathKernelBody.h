@@ -12,11 +12,11 @@
 // The float functions work in double precision and round once at the end,
 // so that their results are nearly always the correctly rounded floats, as
 // the C library's expf and logf give.
-#define CORVANE_VM_FLOAT_FUNCTION(name, f)                                                            \
-    void name (const float* in, float* out, int n) noexcept                                            \
-    {                                                                                                  \
+#define CORVANE_VM_FLOAT_FUNCTION(name, f)                                                                \
+    void name (const float* in, float* out, int n) noexcept                                               \
+    {                                                                                                     \
         CORVANE_VECMATH_LOOP (float, CORVANE_VM_WIDTH, CORVANE_VM_F, CORVANE_VM_LOADF, CORVANE_VM_STOREF, \
-                              CORVANE_VM_NARROW (CORVANE_VM_SLEEF (f) (CORVANE_VM_WIDEN (x))))         \
+                              CORVANE_VM_NARROW (CORVANE_VM_SLEEF (f) (CORVANE_VM_WIDEN (x))))            \
     }
 
 namespace vecmath::CORVANE_VM_NS
@@ -25,30 +25,29 @@ namespace vecmath::CORVANE_VM_NS
     {
         const CORVANE_VM_D minusTwo = CORVANE_VM_PD (set1) (-2.0);
         CORVANE_VECMATH_LOOP (double, CORVANE_VM_WIDTH, CORVANE_VM_D, CORVANE_VM_PD (loadu), CORVANE_VM_PD (storeu),
-                              CORVANE_VM_SLEEF (log1p) (CORVANE_VM_SLEEF (exp) (CORVANE_VM_PD (mul) (minusTwo, CORVANE_VM_ABS (x)))))
+                              CORVANE_VM_SLEEF (log1p) (
+                                  CORVANE_VM_SLEEF (exp) (CORVANE_VM_PD (mul) (minusTwo, CORVANE_VM_ABS (x)))))
     }
 
-    void tanhDouble (const double* in, double* out, int n) noexcept
-    {
+    void tanhDouble (const double* in, double* out, int n) noexcept {
         CORVANE_VECMATH_LOOP (double, CORVANE_VM_WIDTH, CORVANE_VM_D, CORVANE_VM_PD (loadu), CORVANE_VM_PD (storeu),
                               CORVANE_VM_SLEEF (tanh) (x))
     }
 
-    CORVANE_VM_FLOAT_FUNCTION (tanhFloat, tanh)
-    CORVANE_VM_FLOAT_FUNCTION (expFloat, exp)
-    CORVANE_VM_FLOAT_FUNCTION (logFloat, log)
-    CORVANE_VM_FLOAT_FUNCTION (log10Float, log10)
+    CORVANE_VM_FLOAT_FUNCTION (tanhFloat, tanh) CORVANE_VM_FLOAT_FUNCTION (expFloat, exp)
+        CORVANE_VM_FLOAT_FUNCTION (logFloat, log) CORVANE_VM_FLOAT_FUNCTION (log10Float, log10)
 
-    void differenceQuotients (const double* x, const double* f, double* out, int n) noexcept
+            void differenceQuotients (const double* x, const double* f, double* out, int n) noexcept
     {
         const CORVANE_VM_D half = CORVANE_VM_PD (set1) (0.5);
         int i = 0;
 
         for (; i + CORVANE_VM_WIDTH <= n; i += CORVANE_VM_WIDTH)
         {
-            const CORVANE_VM_D d = CORVANE_VM_PD (sub) (CORVANE_VM_PD (loadu) (x + i + 1), CORVANE_VM_PD (loadu) (x + i));
-            const CORVANE_VM_D q = CORVANE_VM_PD (div) (CORVANE_VM_PD (sub) (CORVANE_VM_PD (loadu) (f + i + 1),
-                                                                            CORVANE_VM_PD (loadu) (f + i)), d);
+            const CORVANE_VM_D d = CORVANE_VM_PD (sub) (CORVANE_VM_PD (loadu) (x + i + 1),
+                                                        CORVANE_VM_PD (loadu) (x + i));
+            const CORVANE_VM_D q = CORVANE_VM_PD (
+                div) (CORVANE_VM_PD (sub) (CORVANE_VM_PD (loadu) (f + i + 1), CORVANE_VM_PD (loadu) (f + i)), d);
             CORVANE_VM_PD (storeu) (out + i, CORVANE_VM_PD (add) (CORVANE_VM_PD (mul) (d, half), q));
         }
 

@@ -142,9 +142,9 @@ void processWidthCore (juce::AudioBuffer<float>& buffer, WidthState& state, juce
 
 void RuzaRezeProcessor::processPreWidth (juce::AudioBuffer<float>& buffer)
 {
-    processWidthCore (buffer, preWidthState, preWidthBypassRamp, dragFades[ModuleIds::preWidth],
-                      param (Param::width), param (Param::preWidthHpf), isOn (Param::preWidthBypass),
-                      isOn (Param::preWidthScListen), preWidthRing);
+    processWidthCore (buffer, preWidthState, preWidthBypassRamp, dragFades[ModuleIds::preWidth], param (Param::width),
+                      param (Param::preWidthHpf), isOn (Param::preWidthBypass), isOn (Param::preWidthScListen),
+                      preWidthRing);
 }
 
 void RuzaRezeProcessor::processPostWidth (juce::AudioBuffer<float>& buffer)

@@ -42,10 +42,7 @@ namespace ui
             return static_cast<int> (value);
         }
 
-        float readFloat (const juce::var& value)
-        {
-            return static_cast<float> (static_cast<double> (value));
-        }
+        float readFloat (const juce::var& value) { return static_cast<float> (static_cast<double> (value)); }
     }
 
     bool hasDrawableSize (const AssetEntry& entry) noexcept
@@ -104,8 +101,8 @@ namespace ui
             manifest.vuRadius = readFloat (vu["radius"]);
 
             if (const auto* face = vu["face"].getArray(); face != nullptr && face->size() == 4)
-                manifest.vuFace = { readFloat ((*face)[0]), readFloat ((*face)[1]),
-                                    readFloat ((*face)[2]), readFloat ((*face)[3]) };
+                manifest.vuFace = { readFloat ((*face)[0]), readFloat ((*face)[1]), readFloat ((*face)[2]),
+                                    readFloat ((*face)[3]) };
         }
 
         return manifest;
@@ -122,8 +119,5 @@ namespace ui
         return juce::isPositiveAndBelow (index, entries.size()) ? &entries.getReference (index) : nullptr;
     }
 
-    const AssetEntry* AssetManifest::find (const juce::String& name) const
-    {
-        return entryAt (indexOf (name));
-    }
+    const AssetEntry* AssetManifest::find (const juce::String& name) const { return entryAt (indexOf (name)); }
 }

@@ -77,10 +77,7 @@ namespace ui
         return (int) std::lround ((frames - 1) * juce::jlimit (0.0, 1.0, value));
     }
 
-    AssetRef::AssetRef()
-        : AssetRef (getSharedAssetStore())
-    {
-    }
+    AssetRef::AssetRef() : AssetRef (getSharedAssetStore()) {}
 
     AssetRef::AssetRef (std::shared_ptr<AssetStore> storeToUse)
         : sharedStore (std::make_unique<std::shared_ptr<AssetStore>> (std::move (storeToUse))),

@@ -73,8 +73,8 @@ LitButtonLookAndFeel::LitButtonLookAndFeel (const ui::AssetRef& assets)
 {
 }
 
-void LitButtonLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&,
-                                                 bool, bool down)
+void LitButtonLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&, bool,
+                                                 bool down)
 {
     kit::drawFace (*assetRef, g, faces.pick (down, button.getToggleState()), (float) button.getWidth());
 }
@@ -82,11 +82,10 @@ void LitButtonLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button
 void LitButtonLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool highlighted, bool down)
 {
     g.setFont (makeRackFont (10.5f, 1.0f, 0.14f));
-    g.setColour (juce::Colour (button.getToggleState() && ! down ? 0xff3a1a00
-                               : highlighted                     ? 0xff8a867c
-                                                                 : 0xff6a675f));
+    g.setColour (juce::Colour (button.getToggleState() && ! down ? 0xff3a1a00 : highlighted ? 0xff8a867c : 0xff6a675f));
     g.drawText (button.getButtonText(),
-                juce::Rectangle<float> (0.0f, down ? 1.0f : 0.0f, (float) button.getWidth(), (float) button.getHeight()),
+                juce::Rectangle<float> (0.0f, down ? 1.0f : 0.0f, (float) button.getWidth(),
+                                        (float) button.getHeight()),
                 juce::Justification::centred, false);
 }
 
@@ -98,8 +97,8 @@ RatioButtonLookAndFeel::RatioButtonLookAndFeel (const ui::AssetRef& assets)
 {
 }
 
-void RatioButtonLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&,
-                                                   bool, bool down)
+void RatioButtonLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&, bool,
+                                                   bool down)
 {
     const auto& faces = button.getWidth() >= 50 ? wideFaces : narrowFaces;
     const auto lit = button.getToggleState() && ! isRackUnplugged (&button);
@@ -123,8 +122,8 @@ void RatioButtonLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton
     }
 
     g.setColour (colour);
-    g.drawText (text, juce::Rectangle<float> (0.0f, down ? 1.0f : 0.0f, width, height),
-                juce::Justification::centred, false);
+    g.drawText (text, juce::Rectangle<float> (0.0f, down ? 1.0f : 0.0f, width, height), juce::Justification::centred,
+                false);
 }
 
 //==============================================================================

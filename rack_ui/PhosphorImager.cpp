@@ -12,8 +12,7 @@ namespace
     inline bool isSmall (float v) noexcept { return ! (std::abs (v) >= 0.0001f); }
 }
 
-PhosphorImager::PhosphorImager (const ui::AssetRef& assetRef)
-    : assets (&assetRef)
+PhosphorImager::PhosphorImager (const ui::AssetRef& assetRef) : assets (&assetRef)
 {
     setOpaque (false);
     setInterceptsMouseClicks (false, false);
@@ -101,8 +100,7 @@ void PhosphorImager::tick (double dt, bool repaintAllowed)
     s.marker.advance (dt);
 
     const bool visible = s.renderer.mainGrid.peak >= phosphorLitThreshold
-                      || s.renderer.secondGrid.peak >= phosphorLitThreshold
-                      || s.markerBrightness > 0.0f;
+                         || s.renderer.secondGrid.peak >= phosphorLitThreshold || s.markerBrightness > 0.0f;
 
     // One more repaint after going dark clears the screen, then nothing.
     if (repaintAllowed && (visible || s.wasVisible))
@@ -161,16 +159,20 @@ void PhosphorImager::drawMarker (juce::Graphics& g, float s)
 
     auto& path = scope.markerPath;
 
-    auto fillRounded = [&] (juce::Rectangle<float> designRect, float corner, juce::Colour colour)
-    {
+    auto fillRounded = [&] (juce::Rectangle<float> designRect, float corner, juce::Colour colour) {
         path.clear();
-        path.addRoundedRectangle (designRect.getX() * s, designRect.getY() * s,
-                                  designRect.getWidth() * s, designRect.getHeight() * s, corner * s);
+        path.addRoundedRectangle (designRect.getX() * s, designRect.getY() * s, designRect.getWidth() * s,
+                                  designRect.getHeight() * s, corner * s);
         g.setColour (colour);
         g.fillPath (path);
     };
 
-    struct Bar { float halfHeight; bool useCore; float factor; };
+    struct Bar
+    {
+        float halfHeight;
+        bool useCore;
+        float factor;
+    };
     const Bar bars[] { { 2.2f, false, 0.16f }, { 1.1f, false, 0.35f }, { 0.5f, true, 0.85f } };
 
     for (const auto& bar : bars)

@@ -24,8 +24,8 @@ public:
     // The ring's two channels as the audio thread writes them, its write index
     // and generation as loaded by loadRingPosition, and the host-rate samples
     // expected this frame (-1 when unknown).
-    void pushSamples (const std::atomic<float>* leftRing, const std::atomic<float>* rightRing,
-                      int writeIndex, std::uint32_t generation, int expected);
+    void pushSamples (const std::atomic<float>* leftRing, const std::atomic<float>* rightRing, int writeIndex,
+                      std::uint32_t generation, int expected);
 
     void tick (double dt, bool repaintAllowed);
 

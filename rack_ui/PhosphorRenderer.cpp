@@ -44,10 +44,7 @@ namespace
         return (int) (std::sqrt (std::min (v, 16.0f) / 16.0f) * 1024.0f + 0.5f);
     }
 
-    inline juce::uint8 toByte (float v) noexcept
-    {
-        return (juce::uint8) (int) (v * 255.0f + 0.5f);
-    }
+    inline juce::uint8 toByte (float v) noexcept { return (juce::uint8) (int) (v * 255.0f + 0.5f); }
 }
 
 //==============================================================================
@@ -99,8 +96,7 @@ void PhosphorGrid::deposit (float x, float y, float energy) noexcept
     const int y0 = juce::jlimit (0, height - 1, iy);
     const int y1 = juce::jlimit (0, height - 1, iy + 1);
 
-    auto add = [this] (int cx, int cy, float e)
-    {
+    auto add = [this] (int cx, int cy, float e) {
         auto& c = cells[(size_t) (cy * width + cx)];
         c += e;
         peak = std::max (peak, c);
@@ -159,8 +155,7 @@ void PhosphorRenderer::draw (juce::Graphics& g, float s)
         return;
 
     g.setImageResamplingQuality (juce::Graphics::mediumResamplingQuality);
-    g.drawImage (image, phosphorWindowArea (s),
-                 juce::RectanglePlacement::stretchToFit);
+    g.drawImage (image, phosphorWindowArea (s), juce::RectanglePlacement::stretchToFit);
 }
 
 // Two 7-tap box passes with clamped edges, by running sums. The first pass

@@ -17,8 +17,7 @@ void PhosphorWaveScope::Scope::restartTrigger() noexcept
     hasLastPoint = false;
 }
 
-PhosphorWaveScope::PhosphorWaveScope (const ui::AssetRef& assetRef)
-    : assets (&assetRef)
+PhosphorWaveScope::PhosphorWaveScope (const ui::AssetRef& assetRef) : assets (&assetRef)
 {
     setOpaque (false);
     setInterceptsMouseClicks (false, false);
@@ -26,8 +25,8 @@ PhosphorWaveScope::PhosphorWaveScope (const ui::AssetRef& assetRef)
 
 PhosphorWaveScope::~PhosphorWaveScope() = default;
 
-void PhosphorWaveScope::pullFromRing (const std::atomic<float>* ring, int writeIndex,
-                                      std::uint32_t generation, int expected)
+void PhosphorWaveScope::pullFromRing (const std::atomic<float>* ring, int writeIndex, std::uint32_t generation,
+                                      int expected)
 {
     if (ring == nullptr)
         return;

@@ -42,7 +42,7 @@ private:
         bool wasVisible = false;
         int sweepIndex = -1;   // next point of the sweep, -1 while waiting for a trigger
         int waitCount = 0;
-        bool armed = false;    // dipped below -0.001 since the wait began
+        bool armed = false;   // dipped below -0.001 since the wait began
         bool hasLastPoint = false;
         float previousSample = 0.0f;
         float lastX = 0.0f;

@@ -18,8 +18,9 @@ namespace
     juce::String matchingStyle (const juce::String& family, bool bold)
     {
         const auto styles = juce::Font::findAllTypefaceStyles (family);
-        const juce::StringArray candidates = bold ? juce::StringArray { "Bold" }
-                                                  : juce::StringArray { "Regular", "Book", "Roman", "Normal", "Medium" };
+        const juce::StringArray candidates = bold
+                                                 ? juce::StringArray { "Bold" }
+                                                 : juce::StringArray { "Regular", "Book", "Roman", "Normal", "Medium" };
 
         for (const auto& candidate : candidates)
             for (const auto& style : styles)
@@ -57,7 +58,8 @@ namespace
     // after Consolas (line box 1.01 em against 1.00).
     const Face& rackFace()
     {
-        static const Face face = chooseFace ("Segoe UI", "Bold", true, { "Open Sans", "Liberation Sans", "DejaVu Sans" });
+        static const Face face = chooseFace ("Segoe UI", "Bold", true,
+                                             { "Open Sans", "Liberation Sans", "DejaVu Sans" });
         return face;
     }
 
@@ -81,8 +83,8 @@ juce::Font makeMonoFont (float height)
     return compat::makeFont (face.name, face.style, height);
 }
 
-void drawLcdText (juce::Graphics& g, juce::Rectangle<float> bounds, const juce::String& text,
-                  const juce::Font& font, juce::Justification justification, bool lit)
+void drawLcdText (juce::Graphics& g, juce::Rectangle<float> bounds, const juce::String& text, const juce::Font& font,
+                  juce::Justification justification, bool lit)
 {
     const auto x = bounds.getX(), y = bounds.getY(), w = bounds.getWidth(), h = bounds.getHeight();
 
@@ -90,7 +92,8 @@ void drawLcdText (juce::Graphics& g, juce::Rectangle<float> bounds, const juce::
     g.fillRoundedRectangle (bounds, 2.0f);
 
     g.setColour (juce::Colour (0xff000000));
-    g.drawRoundedRectangle ({ x + 0.5f, y + 0.5f, juce::jmax (w - 1.0f, 0.0f), juce::jmax (h - 1.0f, 0.0f) }, 2.0f, 1.0f);
+    g.drawRoundedRectangle ({ x + 0.5f, y + 0.5f, juce::jmax (w - 1.0f, 0.0f), juce::jmax (h - 1.0f, 0.0f) }, 2.0f,
+                            1.0f);
 
     if (w > 2.0f)
     {
@@ -100,8 +103,8 @@ void drawLcdText (juce::Graphics& g, juce::Rectangle<float> bounds, const juce::
 
     if (! lit)
     {
-        g.setGradientFill (juce::ColourGradient (juce::Colour (0x0bffffff), x, y + 1.0f,
-                                                 juce::Colour (0x00ffffff), x, y + h * 0.5f, false));
+        g.setGradientFill (juce::ColourGradient (juce::Colour (0x0bffffff), x, y + 1.0f, juce::Colour (0x00ffffff), x,
+                                                 y + h * 0.5f, false));
         g.fillRoundedRectangle ({ x + 1.0f, y + 1.0f, juce::jmax (w - 2.0f, 0.0f), juce::jmax (h - 2.0f, 0.0f) }, 1.5f);
         return;
     }
@@ -143,7 +146,4 @@ bool isRackUnplugged (const juce::Component* component)
     return false;
 }
 
-void clearRackUnplugged (juce::Component& component)
-{
-    component.getProperties().remove (rackUnpluggedId());
-}
+void clearRackUnplugged (juce::Component& component) { component.getProperties().remove (rackUnpluggedId()); }

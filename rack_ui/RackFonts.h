@@ -11,8 +11,8 @@ juce::Font makeMonoFont (float height);
 // A small backlit amber display window; the text only when lit, squeezed
 // sideways when it is wider than the window. Leaves the context's colour,
 // fill and font as it last set them.
-void drawLcdText (juce::Graphics& g, juce::Rectangle<float> bounds, const juce::String& text,
-                  const juce::Font& font, juce::Justification justification, bool lit);
+void drawLcdText (juce::Graphics& g, juce::Rectangle<float> bounds, const juce::String& text, const juce::Font& font,
+                  juce::Justification justification, bool lit);
 
 // Marks a component tree as lifted out of the rack: lamps off, displays blank,
 // meters and scopes idle. Only its presence counts, not its value.

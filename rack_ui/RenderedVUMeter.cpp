@@ -93,7 +93,7 @@ void RenderedVUMeter::paint (juce::Graphics& g)
     {
         const auto* top = getTopLevelComponent();
         const auto relative = getApproximateScaleFactorForComponent (this)
-                            / juce::jmax (getApproximateScaleFactorForComponent (top), 1.0e-6f);
+                              / juce::jmax (getApproximateScaleFactorForComponent (top), 1.0e-6f);
         const auto k = c / juce::jmax (relative, 1.0e-6f);
         const auto p = top->getLocalPoint (this, juce::Point<float>());
         dx = (std::round (p.x * k) - p.x * k) / c;
@@ -148,12 +148,13 @@ void RenderedVUMeter::paint (juce::Graphics& g)
         g.setColour (juce::Colour (0x14000000));
 
         for (int n = 3; n >= 1; --n)
-            g.strokePath (curve, juce::PathStrokeType (1.6f * (float) n * s, juce::PathStrokeType::mitered,
-                                                       juce::PathStrokeType::butt),
+            g.strokePath (curve,
+                          juce::PathStrokeType (1.6f * (float) n * s, juce::PathStrokeType::mitered,
+                                                juce::PathStrokeType::butt),
                           juce::AffineTransform::translation (0.0f, -0.4f * (float) n * s));
 
-        g.setGradientFill (juce::ColourGradient (juce::Colour (0xff343434), 0.0f, N - m,
-                                                 juce::Colour (0xff0e0e0e), 0.0f, L, false));
+        g.setGradientFill (
+            juce::ColourGradient (juce::Colour (0xff343434), 0.0f, N - m, juce::Colour (0xff0e0e0e), 0.0f, L, false));
         g.fillPath (band);
 
         g.setColour (juce::Colour (0x38ffffff));
@@ -169,9 +170,8 @@ void RenderedVUMeter::paint (juce::Graphics& g)
                                                      false));
             g.fillRect (F);
 
-            g.setGradientFill (juce::ColourGradient (juce::Colour (0x0dd8cbb4), Cx, L,
-                                                     juce::Colour (0x00ffffff), Cx, F.getY() + 0.4f * F.getHeight(),
-                                                     true));
+            g.setGradientFill (juce::ColourGradient (juce::Colour (0x0dd8cbb4), Cx, L, juce::Colour (0x00ffffff), Cx,
+                                                     F.getY() + 0.4f * F.getHeight(), true));
             g.fillRect (F);
         }
 

@@ -8,7 +8,6 @@
 
 #include <initializer_list>
 
-
 // The rack's gain-reduction needle meter. The housing, face and glass are
 // rendered once per size and scale; each paint draws the needle and its hood
 // live. It has no timer: the owner sets the target and calls tick.

@@ -2,10 +2,7 @@
 
 #include <algorithm>
 
-SampleRingReader::SampleRingReader (int ringCapacity) noexcept
-    : capacity (std::max (1, ringCapacity))
-{
-}
+SampleRingReader::SampleRingReader (int ringCapacity) noexcept : capacity (std::max (1, ringCapacity)) {}
 
 RingSpan SampleRingReader::read (int writeIndex, std::uint32_t generation, int expected) noexcept
 {

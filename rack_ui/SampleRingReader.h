@@ -57,8 +57,8 @@ inline RingPosition loadRingPosition (const Ring& ring) noexcept
 
 // Copies the span out of one ring channel, oldest first. A sample the writer
 // replaces meanwhile is copied with whatever it holds at that moment.
-inline void copyRingSpan (const std::atomic<float>* channel, const RingSpan& span,
-                          int capacity, float* destination) noexcept
+inline void copyRingSpan (const std::atomic<float>* channel, const RingSpan& span, int capacity,
+                          float* destination) noexcept
 {
     for (int i = 0; i < span.count; ++i)
         destination[i] = channel[(span.start + i) % capacity].load (std::memory_order_relaxed);

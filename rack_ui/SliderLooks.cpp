@@ -33,8 +33,7 @@ void RackLookAndFeelBase::drawLabel (juce::Graphics& g, juce::Label& label)
         return;
     }
 
-    drawLcdText (g, bounds, label.getText(), label.getFont(), juce::Justification::centred,
-                 ! isRackUnplugged (&label));
+    drawLcdText (g, bounds, label.getText(), label.getFont(), juce::Justification::centred, ! isRackUnplugged (&label));
 }
 
 juce::Label* RackLookAndFeelBase::createSliderTextBox (juce::Slider& slider)
@@ -78,9 +77,8 @@ ModernKnobLookAndFeel::ModernKnobLookAndFeel (const ui::AssetRef& assets)
 {
 }
 
-void ModernKnobLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height,
-                                              float sliderPos, float rotaryStartAngle, float rotaryEndAngle,
-                                              juce::Slider& slider)
+void ModernKnobLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
+                                              float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider)
 {
     const auto size = juce::jmin (width, height) < 76 ? 72 : 80;
     const auto k = (float) size / 72.0f;
@@ -111,7 +109,8 @@ void ModernKnobLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, i
 
     const auto half = (float) size * 0.5f;
     g.drawImage (frame,
-                 { kit::snapToDevicePixel (cx - half, s), kit::snapToDevicePixel (cy - half, s), (float) size, (float) size },
+                 { kit::snapToDevicePixel (cx - half, s), kit::snapToDevicePixel (cy - half, s), (float) size,
+                   (float) size },
                  juce::RectanglePlacement::stretchToFit);
 }
 
@@ -142,8 +141,7 @@ void FyxSliderLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, in
             const auto W = image.getWidth(), H = image.getHeight();
             const auto trackWidth = right - left;
             const auto capPx = juce::roundToInt ((float) W / (float) entry->w * 8.0f);
-            const auto slice = [&] (juce::Rectangle<int> source, juce::Rectangle<float> destination)
-            {
+            const auto slice = [&] (juce::Rectangle<int> source, juce::Rectangle<float> destination) {
                 g.drawImage (image.getClippedImage (source), destination, juce::RectanglePlacement::stretchToFit);
             };
 
@@ -175,10 +173,7 @@ void FyxSliderLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, in
     assetRef->drawAsset (g, capIndex, { sliderPos - 15.0f, cy - 18.0f }, 1.0f);
 }
 
-int FyxSliderLookAndFeel::getSliderThumbRadius (juce::Slider&)
-{
-    return faderThumbRadius;
-}
+int FyxSliderLookAndFeel::getSliderThumbRadius (juce::Slider&) { return faderThumbRadius; }
 
 juce::Slider::SliderLayout FyxSliderLookAndFeel::getSliderLayout (juce::Slider& slider)
 {

@@ -40,9 +40,8 @@ class FyxSliderLookAndFeel : public RackLookAndFeelBase
 public:
     explicit FyxSliderLookAndFeel (const ui::AssetRef& assets);
 
-    void drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
-                           float minSliderPos, float maxSliderPos, juce::Slider::SliderStyle style,
-                           juce::Slider& slider) override;
+    void drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos, float minSliderPos,
+                           float maxSliderPos, juce::Slider::SliderStyle style, juce::Slider& slider) override;
     int getSliderThumbRadius (juce::Slider& slider) override;
     juce::Slider::SliderLayout getSliderLayout (juce::Slider& slider) override;
 

@@ -9,15 +9,9 @@ namespace kit
         return assets.store->manifest.indexOf (name);
     }
 
-    float physicalScale (juce::Graphics& g)
-    {
-        return g.getInternalContext().getPhysicalPixelScaleFactor();
-    }
+    float physicalScale (juce::Graphics& g) { return g.getInternalContext().getPhysicalPixelScaleFactor(); }
 
-    float snapToDevicePixel (float v, float s) noexcept
-    {
-        return s > 0.0f ? std::round (v * s) / s : v;
-    }
+    float snapToDevicePixel (float v, float s) noexcept { return s > 0.0f ? std::round (v * s) / s : v; }
 
     void drawFace (const ui::AssetRef& assets, juce::Graphics& g, int index, float width)
     {

@@ -11,8 +11,8 @@ OversamplingSwitchLookAndFeel::OversamplingSwitchLookAndFeel (const ui::AssetRef
 {
 }
 
-void OversamplingSwitchLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button,
-                                                      bool highlighted, bool)
+void OversamplingSwitchLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool highlighted,
+                                                      bool)
 {
     const auto on = button.getToggleState();
     const auto height = button.getHeight();
@@ -58,8 +58,8 @@ void FyxSwitchLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButt
     g.setFont (makeRackFont (11.0f, 1.0f, 0.18f));
     g.setColour (kit::amber.withAlpha ((juce::uint8) (highlighted ? 255 : 230)));
     g.drawText ("MODE",
-                juce::Rectangle<float> ((float) (badgeOrigin.x + 162), 0.0f,
-                                        (float) (width - badgeOrigin.x - 162), (float) height),
+                juce::Rectangle<float> ((float) (badgeOrigin.x + 162), 0.0f, (float) (width - badgeOrigin.x - 162),
+                                        (float) height),
                 juce::Justification::centredLeft, false);
 }
 
@@ -83,10 +83,7 @@ void RackMenuLookAndFeel::drawPopupMenuBackground (juce::Graphics& g, int width,
     g.drawRect (1, 1, width - 2, height - 2, 1);
 }
 
-juce::Font RackMenuLookAndFeel::getPopupMenuFont()
-{
-    return makeMonoFont (14.0f);
-}
+juce::Font RackMenuLookAndFeel::getPopupMenuFont() { return makeMonoFont (14.0f); }
 
 //==============================================================================
 // Laid out as JUCE lays out its own tips: lines balanced up to 400 px wide.

@@ -24,5 +24,6 @@ inline float vuDbToAngle (float db)
         ++upper;
 
     const auto lower = upper - 1;
-    return marksDeg[lower] + (v - marksDb[lower]) / (marksDb[upper] - marksDb[lower]) * (marksDeg[upper] - marksDeg[lower]);
+    return marksDeg[lower]
+           + (v - marksDb[lower]) / (marksDb[upper] - marksDb[lower]) * (marksDeg[upper] - marksDeg[lower]);
 }

@@ -69,7 +69,10 @@ namespace
 
     void setRouting (RuzaRezeProcessor& p, float index) { setParameter (p.apvts, ParamIds::routingState, index); }
 
-    void setRawRouting (RuzaRezeProcessor& p, float raw) { p.apvts.getRawParameterValue (ParamIds::routingState)->store (raw); }
+    void setRawRouting (RuzaRezeProcessor& p, float raw)
+    {
+        p.apvts.getRawParameterValue (ParamIds::routingState)->store (raw);
+    }
 
     juce::MouseEvent mouseAt (juce::Component& c, juce::Point<int> p, juce::ModifierKeys mods = {}, int clicks = 1)
     {
@@ -145,13 +148,31 @@ TEST_F (EditorTest, IsAFixedWindowWithItsChildrenInStackingOrder)
 
     const auto panels = A::panelsByModule (e);
     const juce::Component* expected[] {
-        panels[0], panels[1], panels[2], panels[3], panels[4],
-        &A::oversamplingToggle (e), &A::presetSelector (e), &A::aboutButton (e),
-        &A::mixKnob (e), &A::mixCaption (e), &A::outputKnob (e), &A::outputCaption (e),
-        &A::ceilingKnob (e), &A::ceilingCaption (e), &A::limiterMeter (e),
-        &A::volMatchButton (e), &A::limiterButton (e), &A::fyxToggle (e),
-        &A::glueSlider (e), &A::glueCaption (e), &A::smearSlider (e), &A::smearCaption (e),
-        &A::pushSlider (e), &A::pushCaption (e), &A::overlayLayer (e),
+        panels[0],
+        panels[1],
+        panels[2],
+        panels[3],
+        panels[4],
+        &A::oversamplingToggle (e),
+        &A::presetSelector (e),
+        &A::aboutButton (e),
+        &A::mixKnob (e),
+        &A::mixCaption (e),
+        &A::outputKnob (e),
+        &A::outputCaption (e),
+        &A::ceilingKnob (e),
+        &A::ceilingCaption (e),
+        &A::limiterMeter (e),
+        &A::volMatchButton (e),
+        &A::limiterButton (e),
+        &A::fyxToggle (e),
+        &A::glueSlider (e),
+        &A::glueCaption (e),
+        &A::smearSlider (e),
+        &A::smearCaption (e),
+        &A::pushSlider (e),
+        &A::pushCaption (e),
+        &A::overlayLayer (e),
     };
 
     ASSERT_EQ (e.getNumChildComponents(), (int) std::size (expected));
@@ -168,24 +189,15 @@ TEST_F (EditorTest, LaysOutHeaderOutputColumnAndStrip)
     auto& e = open();
 
     const std::pair<juce::Component*, juce::Rectangle<int>> cases[] {
-        { &A::aboutButton (e), { 1180, 24, 26, 26 } },
-        { &A::oversamplingToggle (e), { 998, 13, 158, 46 } },
-        { &A::presetSelector (e), { 662, 23, 312, 28 } },
-        { &A::mixKnob (e), { 1090, 108, 90, 102 } },
-        { &A::outputKnob (e), { 1090, 236, 90, 102 } },
-        { &A::ceilingKnob (e), { 1090, 364, 90, 102 } },
-        { &A::mixCaption (e), { 1058, 214, 154, 12 } },
-        { &A::outputCaption (e), { 1058, 342, 154, 12 } },
-        { &A::ceilingCaption (e), { 1058, 470, 154, 12 } },
-        { &A::limiterMeter (e), { 1068, 494, 134, 74 } },
-        { &A::volMatchButton (e), { 1068, 588, 134, 30 } },
-        { &A::limiterButton (e), { 1068, 626, 134, 30 } },
-        { &A::fyxToggle (e), { 74, 697, 200, 46 } },
-        { &A::glueCaption (e), { 302, 697, 62, 46 } },
-        { &A::glueSlider (e), { 364, 700, 220, 40 } },
-        { &A::smearCaption (e), { 612, 697, 62, 46 } },
-        { &A::smearSlider (e), { 674, 700, 220, 40 } },
-        { &A::pushCaption (e), { 922, 697, 62, 46 } },
+        { &A::aboutButton (e), { 1180, 24, 26, 26 } },      { &A::oversamplingToggle (e), { 998, 13, 158, 46 } },
+        { &A::presetSelector (e), { 662, 23, 312, 28 } },   { &A::mixKnob (e), { 1090, 108, 90, 102 } },
+        { &A::outputKnob (e), { 1090, 236, 90, 102 } },     { &A::ceilingKnob (e), { 1090, 364, 90, 102 } },
+        { &A::mixCaption (e), { 1058, 214, 154, 12 } },     { &A::outputCaption (e), { 1058, 342, 154, 12 } },
+        { &A::ceilingCaption (e), { 1058, 470, 154, 12 } }, { &A::limiterMeter (e), { 1068, 494, 134, 74 } },
+        { &A::volMatchButton (e), { 1068, 588, 134, 30 } }, { &A::limiterButton (e), { 1068, 626, 134, 30 } },
+        { &A::fyxToggle (e), { 74, 697, 200, 46 } },        { &A::glueCaption (e), { 302, 697, 62, 46 } },
+        { &A::glueSlider (e), { 364, 700, 220, 40 } },      { &A::smearCaption (e), { 612, 697, 62, 46 } },
+        { &A::smearSlider (e), { 674, 700, 220, 40 } },     { &A::pushCaption (e), { 922, 697, 62, 46 } },
         { &A::pushSlider (e), { 984, 700, 220, 40 } },
     };
 
@@ -437,8 +449,8 @@ TEST_F (EditorTest, TimerSetsTheMeterTargetsFromTheGainReduction)
     // dB of reduction and the needle angle of the meter's printed scale;
     // reduction never shows above 0 dB.
     const std::pair<float, double> cases[] {
-        { 0.0f, 23.0 }, { -3.0f, 0.0 }, { -5.0f, -11.0 }, { -10.0f, -30.0 }, { -20.0f, -45.0 },
-        { -40.0f, -45.0 }, { 6.0f, 23.0 }, { -8.5f, -25.0 },
+        { 0.0f, 23.0 },    { -3.0f, 0.0 },    { -5.0f, -11.0 }, { -10.0f, -30.0 },
+        { -20.0f, -45.0 }, { -40.0f, -45.0 }, { 6.0f, 23.0 },   { -8.5f, -25.0 },
     };
 
     auto& fet = KitTestAccess::needle (A::fetPanel (e).getVuMeter());
@@ -469,7 +481,8 @@ TEST_F (EditorTest, TimerSetsTheMeterTargetsFromTheGainReduction)
 TEST_F (EditorTest, TimerDimsBypassedPanels)
 {
     auto& e = open();
-    const char* bypassIds[] { ParamIds::satBypass, ParamIds::fetBypass, ParamIds::optoBypass, ParamIds::preWidthBypass, ParamIds::postWidthBypass };
+    const char* bypassIds[] { ParamIds::satBypass, ParamIds::fetBypass, ParamIds::optoBypass, ParamIds::preWidthBypass,
+                              ParamIds::postWidthBypass };
     const auto panels = A::panelsByModule (e);
 
     for (int module = 0; module < 5; ++module)
@@ -587,7 +600,7 @@ TEST_F (EditorTest, MeterAndScopeTicksAtDisplayRates)
     };
 
     const Case cases[] {
-        { 30.0, 1, 1 }, { 50.0, 1, 2 }, { 60.0, 1, 2 }, { 75.0, 1, 3 }, { 90.0, 1, 3 },
+        { 30.0, 1, 1 },  { 50.0, 1, 2 },  { 60.0, 1, 2 },  { 75.0, 1, 3 },  { 90.0, 1, 3 },
         { 100.0, 2, 4 }, { 120.0, 2, 4 }, { 144.0, 2, 6 }, { 240.0, 4, 8 },
     };
 
@@ -692,8 +705,10 @@ TEST_F (EditorTest, ExpectedSampleCountFromRateAndFrameTime)
         A::refreshDisplays (e, 1.0);
         A::refreshDisplays (e, 1.0 + c.dt);
 
-        EXPECT_NEAR (ScopeTestAccess::state (A::preWidthPanel (e).getImager()).reader.pendingSamples, c.expected, 1.0e-6);
-        EXPECT_NEAR (ScopeTestAccess::state (A::postWidthPanel (e).getImager()).reader.pendingSamples, c.expected, 1.0e-6);
+        EXPECT_NEAR (ScopeTestAccess::state (A::preWidthPanel (e).getImager()).reader.pendingSamples, c.expected,
+                     1.0e-6);
+        EXPECT_NEAR (ScopeTestAccess::state (A::postWidthPanel (e).getImager()).reader.pendingSamples, c.expected,
+                     1.0e-6);
         EXPECT_NEAR (ScopeTestAccess::state (A::saturationPanel (e).getWaveScope()).reader.pendingSamples, c.expected,
                      1.0e-6);
         editor.reset();
@@ -768,7 +783,8 @@ namespace
 
     bool touches (const paneltest::RepaintRecorder& r, juce::Rectangle<int> area)
     {
-        return r.whole > 0 || std::any_of (r.areas.begin(), r.areas.end(), [&] (auto a) { return a.intersects (area); });
+        return r.whole > 0
+               || std::any_of (r.areas.begin(), r.areas.end(), [&] (auto a) { return a.intersects (area); });
     }
 
     juce::Rectangle<int> inEditor (RuzaRezeEditor& e, juce::Component& c)
@@ -894,7 +910,7 @@ TEST_F (EditorTest, DragStartHidesThePanelAndFadesItsModule)
     EXPECT_FALSE (A::optoPanel (e).isVisible());
     EXPECT_EQ (processor.dragModuleIndex.load(), ModuleIds::opto);
 
-    const std::pair<int, int> hover[] { { 261, 0 }, { 262, 1 }, { 459, 1 }, { 460, 2 }, { 658, 3 },
+    const std::pair<int, int> hover[] { { 261, 0 }, { 262, 1 },  { 459, 1 }, { 460, 2 }, { 658, 3 },
                                         { 856, 4 }, { 1150, 4 }, { -50, 0 }, { 20, 0 } };
 
     for (const auto& [x, slot] : hover)
@@ -934,8 +950,8 @@ TEST_F (EditorTest, PointerMovesRepaintOnlyWhenTheHoveredSlotChanges)
     e.itemDragMove (detailsFor (ModuleIds::fet, { 300, 300 }));
     EXPECT_EQ (A::hoveredSlot (e), 1);
     EXPECT_EQ (repaints.whole, 0);
-    EXPECT_EQ (repaints.areas, (std::vector<juce::Rectangle<int>> { { 66 + 198 * 3, 66, 194, 604 },
-                                                                      { 66 + 198 * 1, 66, 194, 604 } }));
+    EXPECT_EQ (repaints.areas,
+               (std::vector<juce::Rectangle<int>> { { 66 + 198 * 3, 66, 194, 604 }, { 66 + 198 * 1, 66, 194, 604 } }));
 }
 
 TEST_F (EditorTest, DragFromAnotherComponentChangesNothing)
@@ -961,11 +977,11 @@ TEST_F (EditorTest, DropSwapsTwoModulesAndWritesTheRouting)
     };
 
     const Case cases[] {
-        { ModuleIds::opto, 100, { 2, 3, 1, 4, 0 } },       // opto to slot 0: opto and saturation swap
-        { ModuleIds::saturation, 261, { 0, 3, 1, 4, 2 } }, // on its own slot
+        { ModuleIds::opto, 100, { 2, 3, 1, 4, 0 } },         // opto to slot 0: opto and saturation swap
+        { ModuleIds::saturation, 261, { 0, 3, 1, 4, 2 } },   // on its own slot
         { ModuleIds::saturation, 262, { 3, 0, 1, 4, 2 } },
-        { ModuleIds::preWidth, 1200, { 0, 2, 1, 4, 3 } },  // over the output column: slot 4
-        { ModuleIds::postWidth, -40, { 4, 3, 1, 0, 2 } },  // left of the rack: slot 0
+        { ModuleIds::preWidth, 1200, { 0, 2, 1, 4, 3 } },   // over the output column: slot 4
+        { ModuleIds::postWidth, -40, { 4, 3, 1, 0, 2 } },   // left of the rack: slot 0
         { ModuleIds::fet, 500, { 0, 3, 1, 4, 2 } },
     };
 
@@ -1090,7 +1106,10 @@ TEST_F (EditorTest, BackgroundIsCachedPerDisplayScale)
     EXPECT_TRUE (A::background (e).isNull());
 
     const std::pair<float, juce::Point<int>> cases[] {
-        { 1.0f, { 1280, 760 } }, { 2.0f, { 2560, 1520 } }, { 0.25f, { 640, 380 } }, { 1.5f, { 1920, 1140 } },
+        { 1.0f, { 1280, 760 } },
+        { 2.0f, { 2560, 1520 } },
+        { 0.25f, { 640, 380 } },
+        { 1.5f, { 1920, 1140 } },
     };
 
     for (const auto& [scale, size] : cases)
@@ -1265,7 +1284,13 @@ TEST_F (EditorTest, HeaderAndAboutPageShowTheirTexts)
         assets.drawAsset (g, kit::resolveSprite (assets, "output.faceplate"), { 1058.0f, 68.0f }, 1.0f);
         assets.drawAsset (g, kit::resolveSprite (assets, "fyx.strip"), { 68.0f, 697.0f }, 1.0f);
 
-        const struct { const char* text; juce::uint32 colour; float h, scale, kerning; juce::Rectangle<float> box; } texts[] {
+        const struct
+        {
+            const char* text;
+            juce::uint32 colour;
+            float h, scale, kerning;
+            juce::Rectangle<float> box;
+        } texts[] {
             { "FYXALUME", 0xffffc800, 9.5f, 1.0f, 0.55f, { 74, 16, 290, 11 } },
             { "CORVANE", 0xffece9e1, 29.0f, 1.18f, 0.03f, { 74, 27, 290, 30 } },
             { "OUTPUT", 0xffffc800, 12.5f, 1.2f, 0.16f, { 1070, 80, 130, 16 } },
@@ -1327,7 +1352,8 @@ TEST_F (EditorTest, HeaderAndAboutPageShowTheirTexts)
                   juce::Justification::topLeft, 20);
         }
 
-        text ("Click anywhere to close", juce::Colours::white.withAlpha (0.3f).getARGB(), plain (10), { 0, 730, 1280, 30 }, juce::Justification::centred, 1);
+        text ("Click anywhere to close", juce::Colours::white.withAlpha (0.3f).getARGB(), plain (10),
+              { 0, 730, 1280, 30 }, juce::Justification::centred, 1);
     }
 
     EXPECT_EQ (differingPixels (page, expected), 0);
@@ -1366,28 +1392,34 @@ namespace
     {
         const auto where = c.getName().isNotEmpty() ? c.getName() : juce::String (typeid (c).name());
 
-        if (auto* label = dynamic_cast<juce::Label*> (&c); label != nullptr
-            && dynamic_cast<juce::Slider*> (label->getParentComponent()) == nullptr && label->getText().isNotEmpty())
+        if (auto* label = dynamic_cast<juce::Label*> (&c);
+            label != nullptr && dynamic_cast<juce::Slider*> (label->getParentComponent()) == nullptr
+            && label->getText().isNotEmpty())
             out.push_back ({ label->getText(), label->getFont(),
-                             (float) label->getBorderSize().subtractedFrom (label->getLocalBounds()).getWidth(), where });
+                             (float) label->getBorderSize().subtractedFrom (label->getLocalBounds()).getWidth(),
+                             where });
 
         if (auto* led = dynamic_cast<LedToggleButton*> (&c); led != nullptr && led->getButtonText().isNotEmpty())
-            out.push_back ({ led->getButtonText(), makeRackFont (10.0f, 1.0f, 0.18f), (float) (led->getWidth() - 35), where });
+            out.push_back (
+                { led->getButtonText(), makeRackFont (10.0f, 1.0f, 0.18f), (float) (led->getWidth() - 35), where });
 
-        if (auto* button = dynamic_cast<juce::TextButton*> (&c); button != nullptr && button->getButtonText().isNotEmpty())
+        if (auto* button = dynamic_cast<juce::TextButton*> (&c);
+            button != nullptr && button->getButtonText().isNotEmpty())
         {
             auto* look = &button->getLookAndFeel();
 
             if (dynamic_cast<RatioButtonLookAndFeel*> (look) != nullptr)
-                out.push_back ({ button->getButtonText(), makeRackFont (10.0f, 1.0f, 0.0f), (float) button->getWidth(), where });
+                out.push_back (
+                    { button->getButtonText(), makeRackFont (10.0f, 1.0f, 0.0f), (float) button->getWidth(), where });
             else if (dynamic_cast<LitButtonLookAndFeel*> (look) != nullptr)
-                out.push_back ({ button->getButtonText(), makeRackFont (10.5f, 1.0f, 0.14f), (float) button->getWidth(), where });
+                out.push_back (
+                    { button->getButtonText(), makeRackFont (10.5f, 1.0f, 0.14f), (float) button->getWidth(), where });
         }
 
         if (auto* panel = dynamic_cast<DragPanel*> (&c))
         {
-            out.push_back ({ PanelTestAccess::title (*panel), makeRackFont (12.5f, 1.2f, 0.16f), (float) (panel->getWidth() - 64),
-                             "title" });
+            out.push_back ({ PanelTestAccess::title (*panel), makeRackFont (12.5f, 1.2f, 0.16f),
+                             (float) (panel->getWidth() - 64), "title" });
             out.push_back ({ "05", makeMonoFont (11.0f), 20.0f, "slot number" });
         }
 

@@ -70,7 +70,8 @@ TEST (EditorUnderDisplay, PresetListHasTheRackLookAndGoesWithTheWindow)
 
     window.editor.reset();
     paneltest::pumpFor (300);
-    EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0) << "the list outlived its window";
+    EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0)
+        << "the list outlived its window";
 
     // Leaves nothing open for the next test.
     juce::PopupMenu::dismissAllActiveMenus();

@@ -29,10 +29,10 @@ namespace
             : sat (rig.state(), rig.looks, rig.assets),
               fet (rig.state(), rig.looks, rig.assets),
               opto (rig.state(), rig.looks, rig.assets),
-              pre ("PRE_WIDTH_PANEL", rig.state(), rig.looks, ParamIds::width, ParamIds::preWidthHpf, ParamIds::preWidthBypass,
-                   ParamIds::preWidthScListen, rig.assets),
-              post ("POST_WIDTH_PANEL", rig.state(), rig.looks, ParamIds::finalWidth, ParamIds::postWidthHpf, ParamIds::postWidthBypass,
-                    ParamIds::postWidthScListen, rig.assets)
+              pre ("PRE_WIDTH_PANEL", rig.state(), rig.looks, ParamIds::width, ParamIds::preWidthHpf,
+                   ParamIds::preWidthBypass, ParamIds::preWidthScListen, rig.assets),
+              post ("POST_WIDTH_PANEL", rig.state(), rig.looks, ParamIds::finalWidth, ParamIds::postWidthHpf,
+                    ParamIds::postWidthBypass, ParamIds::postWidthScListen, rig.assets)
         {
             for (auto* p : all())
                 p->setBounds (0, 0, 190, 600);
@@ -46,22 +46,39 @@ namespace
         WidthPanel pre, post;
     };
 
-    enum Panel { sat, fet, opto, pre, post };
+    enum Panel
+    {
+        sat,
+        fet,
+        opto,
+        pre,
+        post
+    };
 
-    enum class Kind { led, knob, caption, selector, meter, waveScope, imager, stereo };
+    enum class Kind
+    {
+        led,
+        knob,
+        caption,
+        selector,
+        meter,
+        waveScope,
+        imager,
+        stereo
+    };
 
     bool isKind (juce::Component* c, Kind k)
     {
         switch (k)
         {
-            case Kind::led:       return dynamic_cast<LedToggleButton*> (c) != nullptr;
-            case Kind::knob:      return dynamic_cast<juce::Slider*> (c) != nullptr;
-            case Kind::caption:   return dynamic_cast<juce::Label*> (c) != nullptr;
-            case Kind::selector:  return dynamic_cast<juce::TextButton*> (c) != nullptr;
-            case Kind::meter:     return dynamic_cast<RenderedVUMeter*> (c) != nullptr;
+            case Kind::led: return dynamic_cast<LedToggleButton*> (c) != nullptr;
+            case Kind::knob: return dynamic_cast<juce::Slider*> (c) != nullptr;
+            case Kind::caption: return dynamic_cast<juce::Label*> (c) != nullptr;
+            case Kind::selector: return dynamic_cast<juce::TextButton*> (c) != nullptr;
+            case Kind::meter: return dynamic_cast<RenderedVUMeter*> (c) != nullptr;
             case Kind::waveScope: return dynamic_cast<PhosphorWaveScope*> (c) != nullptr;
-            case Kind::imager:    return dynamic_cast<PhosphorImager*> (c) != nullptr;
-            case Kind::stereo:    return dynamic_cast<StereoModeSelector*> (c) != nullptr;
+            case Kind::imager: return dynamic_cast<PhosphorImager*> (c) != nullptr;
+            case Kind::stereo: return dynamic_cast<StereoModeSelector*> (c) != nullptr;
         }
 
         return false;
@@ -88,37 +105,54 @@ namespace
     // Bottom to top, as they stack.
     const std::vector<Child> expectedChildren[] {
         { { Kind::led, "", { 156, 7, 28, 26 } },
-          { Kind::knob, "", { 11, 156, 80, 94 } },      { Kind::caption, "Input", { 8, 254, 87, 12 } },
-          { Kind::knob, "", { 98, 156, 80, 94 } },      { Kind::caption, "Drive", { 95, 254, 87, 12 } },
-          { Kind::selector, "EVEN", { 31, 278, 62, 26 } }, { Kind::selector, "ODD", { 97, 278, 62, 26 } },
+          { Kind::knob, "", { 11, 156, 80, 94 } },
+          { Kind::caption, "Input", { 8, 254, 87, 12 } },
+          { Kind::knob, "", { 98, 156, 80, 94 } },
+          { Kind::caption, "Drive", { 95, 254, 87, 12 } },
+          { Kind::selector, "EVEN", { 31, 278, 62, 26 } },
+          { Kind::selector, "ODD", { 97, 278, 62, 26 } },
           { Kind::caption, "Harmonics", { 0, 310, 190, 12 } },
           { Kind::waveScope, "", { 10, 44, 170, 95 } } },
 
         { { Kind::led, "", { 156, 7, 28, 26 } },
-          { Kind::knob, "", { 11, 156, 80, 94 } },      { Kind::caption, "Input", { 8, 254, 87, 12 } },
-          { Kind::knob, "", { 98, 156, 80, 94 } },      { Kind::caption, "Output", { 95, 254, 87, 12 } },
-          { Kind::knob, "", { 11, 274, 80, 94 } },      { Kind::caption, "Attack", { 8, 372, 87, 12 } },
-          { Kind::knob, "", { 98, 274, 80, 94 } },      { Kind::caption, "Release", { 95, 372, 87, 12 } },
-          { Kind::knob, "", { 11, 392, 80, 94 } },      { Kind::caption, "SC HPF", { 8, 490, 87, 12 } },
-          { Kind::led, "SC Listen", { 4, 567, 104, 26 } }, { Kind::led, "Ext Key", { 102, 567, 86, 26 } },
+          { Kind::knob, "", { 11, 156, 80, 94 } },
+          { Kind::caption, "Input", { 8, 254, 87, 12 } },
+          { Kind::knob, "", { 98, 156, 80, 94 } },
+          { Kind::caption, "Output", { 95, 254, 87, 12 } },
+          { Kind::knob, "", { 11, 274, 80, 94 } },
+          { Kind::caption, "Attack", { 8, 372, 87, 12 } },
+          { Kind::knob, "", { 98, 274, 80, 94 } },
+          { Kind::caption, "Release", { 95, 372, 87, 12 } },
+          { Kind::knob, "", { 11, 392, 80, 94 } },
+          { Kind::caption, "SC HPF", { 8, 490, 87, 12 } },
+          { Kind::led, "SC Listen", { 4, 567, 104, 26 } },
+          { Kind::led, "Ext Key", { 102, 567, 86, 26 } },
           { Kind::stereo, "", { 95, 392, 87, 110 } },
-          { Kind::selector, "4:1", { 9, 514, 31, 24 } },  { Kind::selector, "8:1", { 44, 514, 31, 24 } },
-          { Kind::selector, "12:1", { 79, 514, 31, 24 } }, { Kind::selector, "20:1", { 114, 514, 31, 24 } },
+          { Kind::selector, "4:1", { 9, 514, 31, 24 } },
+          { Kind::selector, "8:1", { 44, 514, 31, 24 } },
+          { Kind::selector, "12:1", { 79, 514, 31, 24 } },
+          { Kind::selector, "20:1", { 114, 514, 31, 24 } },
           { Kind::selector, "ALL", { 149, 514, 31, 24 } },
           { Kind::caption, "Ratio", { 0, 544, 190, 12 } },
           { Kind::meter, "", { 10, 44, 170, 95 } } },
 
         { { Kind::led, "", { 156, 7, 28, 26 } },
-          { Kind::knob, "", { 98, 156, 80, 94 } },      { Kind::caption, "Peak Red", { 95, 254, 87, 12 } },
-          { Kind::knob, "", { 11, 156, 80, 94 } },      { Kind::caption, "Gain", { 8, 254, 87, 12 } },
-          { Kind::knob, "", { 11, 274, 80, 94 } },      { Kind::caption, "SC HPF", { 8, 372, 87, 12 } },
-          { Kind::led, "SC Listen", { 4, 567, 104, 26 } }, { Kind::led, "Ext Key", { 102, 567, 86, 26 } },
+          { Kind::knob, "", { 98, 156, 80, 94 } },
+          { Kind::caption, "Peak Red", { 95, 254, 87, 12 } },
+          { Kind::knob, "", { 11, 156, 80, 94 } },
+          { Kind::caption, "Gain", { 8, 254, 87, 12 } },
+          { Kind::knob, "", { 11, 274, 80, 94 } },
+          { Kind::caption, "SC HPF", { 8, 372, 87, 12 } },
+          { Kind::led, "SC Listen", { 4, 567, 104, 26 } },
+          { Kind::led, "Ext Key", { 102, 567, 86, 26 } },
           { Kind::stereo, "", { 95, 274, 87, 110 } },
           { Kind::meter, "", { 10, 44, 170, 95 } } },
 
         { { Kind::led, "", { 156, 7, 28, 26 } },
-          { Kind::knob, "", { 11, 156, 80, 94 } },      { Kind::caption, "Width", { 8, 254, 87, 12 } },
-          { Kind::knob, "", { 98, 156, 80, 94 } },      { Kind::caption, "Mono Below", { 95, 254, 87, 12 } },
+          { Kind::knob, "", { 11, 156, 80, 94 } },
+          { Kind::caption, "Width", { 8, 254, 87, 12 } },
+          { Kind::knob, "", { 98, 156, 80, 94 } },
+          { Kind::caption, "Mono Below", { 95, 254, 87, 12 } },
           { Kind::led, "SC Listen", { 4, 567, 132, 26 } },
           { Kind::imager, "", { 10, 44, 170, 95 } } },
     };
@@ -174,17 +208,18 @@ namespace
         FETPanel fet (rig.state(), rig.looks, rig.assets);
         fet.setBounds (0, 0, 250, 640);
 
-        const auto c = (250 - 16) / 2;                                     // 117
+        const auto c = (250 - 16) / 2;   // 117
         EXPECT_EQ (fet.getChildComponent (1)->getBounds(), juce::Rectangle<int> ((c - 80) / 2 + 8, 156, 80, 94));
         EXPECT_EQ (fet.getChildComponent (4)->getBounds(), juce::Rectangle<int> (8 + c, 254, c, 12));
         EXPECT_EQ (fet.getChildComponent (0)->getBounds(), juce::Rectangle<int> (216, 7, 28, 26));
         EXPECT_EQ (fet.getChildComponent (20)->getBounds(), juce::Rectangle<int> (40, 44, 170, 95));
         EXPECT_EQ (firstStereoSelector (fet)->getBounds(), juce::Rectangle<int> (c + 8, 392, c, 110));
 
-        const auto w = (250 - 32) / 5;                                     // 43
+        const auto w = (250 - 32) / 5;   // 43
         const auto x0 = (250 - (w + 4) * 5 + 4) / 2;
         for (int j = 0; j < 5; ++j)
-            EXPECT_EQ (fet.getChildComponent (14 + j)->getBounds(), juce::Rectangle<int> (x0 + (w + 4) * j, 514, w, 24));
+            EXPECT_EQ (fet.getChildComponent (14 + j)->getBounds(),
+                       juce::Rectangle<int> (x0 + (w + 4) * j, 514, w, 24));
 
         EXPECT_EQ (fet.getChildComponent (11)->getBounds(), juce::Rectangle<int> (4, 607, 104, 26));
         EXPECT_EQ (fet.getChildComponent (12)->getBounds(), juce::Rectangle<int> (102, 607, 86, 26));
@@ -195,7 +230,12 @@ namespace
         Rig rig;
         Rack rack (rig);
 
-        struct Button { const char* text; const char* tooltip; juce::Rectangle<int> bounds; };
+        struct Button
+        {
+            const char* text;
+            const char* tooltip;
+            juce::Rectangle<int> bounds;
+        };
         const Button expected[] {
             { "L/R", "Stereo linked: one detector, same gain on left and right", { 5, 18, 36, 24 } },
             { "M/S", "Mid/side unlinked: mid and side compressed separately", { 45, 18, 36, 24 } },
@@ -237,7 +277,7 @@ namespace
         StereoModeSelector selector (rig.state(), ParamIds::fetStereo, rig.looks.ratioButton, amber);
         selector.setBounds (0, 0, 50, 110);
 
-        const auto w = juce::jmin ((50 - 4) / 2, 36);                     // 23
+        const auto w = juce::jmin ((50 - 4) / 2, 36);   // 23
         const auto x0 = (50 - (2 * w + 4)) / 2;
         EXPECT_EQ (selector.getChildComponent (0)->getBounds(), juce::Rectangle<int> (x0, 18, w, 24));
         EXPECT_EQ (selector.getChildComponent (3)->getBounds(), juce::Rectangle<int> (x0 + w + 4, 46, w, 24));
@@ -355,7 +395,8 @@ namespace
             EXPECT_NEAR (testhelpers::rawValue (apvts, k.parameterId), k.defaultValue, 1.0e-4);
 
             testhelpers::setParameter (apvts, k.parameterId, k.sample);
-            const juce::ModifierKeys altClick (juce::ModifierKeys::altModifier | juce::ModifierKeys::leftButtonModifier);
+            const juce::ModifierKeys altClick (juce::ModifierKeys::altModifier
+                                               | juce::ModifierKeys::leftButtonModifier);
             knob.mouseDown (paneltest::mouseEvent (knob, { 40.0f, 40.0f }, altClick));
             knob.mouseUp (paneltest::mouseEvent (knob, { 40.0f, 40.0f }, juce::ModifierKeys::altModifier));
             EXPECT_NEAR (testhelpers::rawValue (apvts, k.parameterId), k.defaultValue, 1.0e-4);
@@ -368,7 +409,8 @@ namespace
         Rack rack (rig);
 
         for (auto* panel : { &rack.pre, &rack.post })
-            EXPECT_EQ (child<juce::Slider> (*panel, 3).getTooltip(), "Sides below this frequency are made mono (fully left = off)");
+            EXPECT_EQ (child<juce::Slider> (*panel, 3).getTooltip(),
+                       "Sides below this frequency are made mono (fully left = off)");
     }
 
     //==============================================================================
@@ -377,20 +419,15 @@ namespace
         Panel panel;
         int childIndex;
         const char* parameterId;
-        bool invertedLook;        // the bypass lamp is lit while its stage runs
+        bool invertedLook;   // the bypass lamp is lit while its stage runs
     };
 
     const LampCase lampCases[] {
-        { sat, 0, ParamIds::satBypass, true },
-        { fet, 0, ParamIds::fetBypass, true },
-        { fet, 11, ParamIds::fetScListen, false },
-        { fet, 12, ParamIds::fetScExt, false },
-        { opto, 0, ParamIds::optoBypass, true },
-        { opto, 7, ParamIds::scListen, false },
-        { opto, 8, ParamIds::optoScExt, false },
-        { pre, 0, ParamIds::preWidthBypass, true },
-        { pre, 5, ParamIds::preWidthScListen, false },
-        { post, 0, ParamIds::postWidthBypass, true },
+        { sat, 0, ParamIds::satBypass, true },           { fet, 0, ParamIds::fetBypass, true },
+        { fet, 11, ParamIds::fetScListen, false },       { fet, 12, ParamIds::fetScExt, false },
+        { opto, 0, ParamIds::optoBypass, true },         { opto, 7, ParamIds::scListen, false },
+        { opto, 8, ParamIds::optoScExt, false },         { pre, 0, ParamIds::preWidthBypass, true },
+        { pre, 5, ParamIds::preWidthScListen, false },   { post, 0, ParamIds::postWidthBypass, true },
         { post, 5, ParamIds::postWidthScListen, false },
     };
 
@@ -512,17 +549,17 @@ namespace
         {
             Panel panel;
             const char* parameter;
-            int button;      // in the panel, or in its stereo selector
+            int button;   // in the panel, or in its stereo selector
             bool inStereoSelector;
             float written;   // the parameter's own value afterwards
         };
 
         const Case cases[] {
-            { sat, ParamIds::satType, 6, false, 1.0f },     // "ODD"
-            { sat, ParamIds::satType, 5, false, 0.0f },     // "EVEN"
-            { fet, ParamIds::fetRatio, 16, false, 2.0f },   // "12:1"
-            { fet, ParamIds::fetStereo, 2, true, 2.0f },    // "MID"
-            { opto, ParamIds::optoStereo, 3, true, 3.0f },  // "SIDE"
+            { sat, ParamIds::satType, 6, false, 1.0f },      // "ODD"
+            { sat, ParamIds::satType, 5, false, 0.0f },      // "EVEN"
+            { fet, ParamIds::fetRatio, 16, false, 2.0f },    // "12:1"
+            { fet, ParamIds::fetStereo, 2, true, 2.0f },     // "MID"
+            { opto, ParamIds::optoStereo, 3, true, 3.0f },   // "SIDE"
         };
 
         Rig rig;
@@ -574,8 +611,8 @@ namespace
     std::vector<bool> stereoLamps (DragPanel& panel)
     {
         auto* s = firstStereoSelector (panel);
-        return litStates ({ s->getChildComponent (0), s->getChildComponent (1), s->getChildComponent (2),
-                            s->getChildComponent (3) });
+        return litStates (
+            { s->getChildComponent (0), s->getChildComponent (1), s->getChildComponent (2), s->getChildComponent (3) });
     }
 
     TEST (SelectorGroups, RatioButtonsWriteTheirIndexAndFollowTheParameter)
@@ -637,10 +674,14 @@ namespace
 
     TEST (SelectorGroups, ValuesOutsideTheListLightItsEnds)
     {
-        struct Case { float value; int count; int index; };
+        struct Case
+        {
+            float value;
+            int count;
+            int index;
+        };
         const Case cases[] {
-            { -3.0f, 4, 0 }, { 9.0f, 4, 3 }, { 9.0f, 5, 4 }, { 1.4f, 5, 1 }, { 1.6f, 5, 2 },
-            { std::nanf (""), 4, 0 },
+            { -3.0f, 4, 0 }, { 9.0f, 4, 3 }, { 9.0f, 5, 4 }, { 1.4f, 5, 1 }, { 1.6f, 5, 2 }, { std::nanf (""), 4, 0 },
         };
 
         for (const auto& c : cases)
@@ -678,11 +719,12 @@ namespace
         const auto slotAlpha = (juce::uint8) juce::jlimit (0L, 255L, std::lround (brightness * 0.6f * 255.0f));
         const auto titleAlpha = (juce::uint8) juce::jlimit (0L, 255L, std::lround (brightness * 255.0f));
 
-        auto glyphs = render::expectedText (slot, makeMonoFont (11.0f), accent.withAlpha (slotAlpha), { 12.0f, 12.0f, 20.0f, 16.0f },
-                                            juce::Justification::centredLeft, false, 1.0f, 190, 600);
-        const auto titleGlyphs = render::expectedText (title, makeRackFont (12.5f, 1.2f, 0.16f), accent.withAlpha (titleAlpha),
-                                                       { 32.0f, 12.0f, 126.0f, 16.0f }, juce::Justification::centredLeft,
-                                                       false, 1.0f, 190, 600);
+        auto glyphs = render::expectedText (slot, makeMonoFont (11.0f), accent.withAlpha (slotAlpha),
+                                            { 12.0f, 12.0f, 20.0f, 16.0f }, juce::Justification::centredLeft, false,
+                                            1.0f, 190, 600);
+        const auto titleGlyphs = render::expectedText (title, makeRackFont (12.5f, 1.2f, 0.16f),
+                                                       accent.withAlpha (titleAlpha), { 32.0f, 12.0f, 126.0f, 16.0f },
+                                                       juce::Justification::centredLeft, false, 1.0f, 190, 600);
         glyphs.insert (glyphs.end(), titleGlyphs.begin(), titleGlyphs.end());
         return glyphs;
     }
@@ -713,7 +755,11 @@ namespace
         SaturationPanel panel (rig.state(), rig.looks, rig.assets);
         panel.setBounds (0, 0, 190, 600);
 
-        struct Case { juce::Rectangle<int> clip; bool drawn; };
+        struct Case
+        {
+            juce::Rectangle<int> clip;
+            bool drawn;
+        };
         const Case cases[] {
             { { 0, 0, 190, 12 }, false }, { { 0, 28, 190, 500 }, false }, { { 0, 27, 190, 5 }, true },
             { { 0, 0, 190, 13 }, true },  { { 100, 20, 2, 2 }, true },
@@ -771,10 +817,12 @@ namespace
         FETPanel panel (rig.state(), rig.looks, rig.assets);
         auto& extKey = panel.getExtKeyButton();
         auto& repaints = paneltest::recordRepaints (extKey);
-        const juce::String longTip ("Drive this compressor from the plugin's sidechain input (route a track to it in your DAW)");
+        const juce::String longTip (
+            "Drive this compressor from the plugin's sidechain input (route a track to it in your DAW)");
         const juce::String shortTip ("Drive this compressor from the plugin's sidechain input");
-        const juce::String noSidechainTip ("No sidechain connected: route a track to Corvane's sidechain input in your DAW. "
-                                           "Until then the compressor keys from its own input.");
+        const juce::String noSidechainTip (
+            "No sidechain connected: route a track to Corvane's sidechain input in your DAW. "
+            "Until then the compressor keys from its own input.");
 
         // Present from the start: the first look and tooltip stay.
         repaints.clear();
@@ -836,11 +884,14 @@ namespace
     {
         double x0 = 1.0e9, y0 = 1.0e9, x1 = -1.0e9, y1 = -1.0e9;
 
-        for (auto corner : { content.getTopLeft(), content.getTopRight(), content.getBottomLeft(), content.getBottomRight() })
+        for (auto corner :
+             { content.getTopLeft(), content.getTopRight(), content.getBottomLeft(), content.getBottomRight() })
         {
             const auto p = lifted (corner, w, h);
-            x0 = std::min (x0, p.x); y0 = std::min (y0, p.y);
-            x1 = std::max (x1, p.x); y1 = std::max (y1, p.y);
+            x0 = std::min (x0, p.x);
+            y0 = std::min (y0, p.y);
+            x1 = std::max (x1, p.x);
+            y1 = std::max (y1, p.y);
         }
 
         const auto left = (int) std::floor (x0), top = (int) std::floor (y0);
@@ -858,7 +909,7 @@ namespace
     bool near (juce::Colour a, juce::Colour b)
     {
         return std::abs (a.getRed() - b.getRed()) <= 2 && std::abs (a.getGreen() - b.getGreen()) <= 2
-            && std::abs (a.getBlue() - b.getBlue()) <= 2 && std::abs (a.getAlpha() - b.getAlpha()) <= 2;
+               && std::abs (a.getBlue() - b.getBlue()) <= 2 && std::abs (a.getAlpha() - b.getAlpha()) <= 2;
     }
 
     TEST (DragImage, CoversTheLiftedPanelAndShadowPlusOnePixel)
@@ -885,7 +936,8 @@ namespace
 
             // Shadow alone to the left of the panel, the faceplate inside it,
             // nothing in the corner outside both.
-            EXPECT_TRUE (near (pixelOf (d, { -12.0, 300.0 }, 190.0, 600.0), synthetic::spriteColour ("sat.shadow.lifted")));
+            EXPECT_TRUE (
+                near (pixelOf (d, { -12.0, 300.0 }, 190.0, 600.0), synthetic::spriteColour ("sat.shadow.lifted")));
             EXPECT_TRUE (near (pixelOf (d, { 95.0, 147.0 }, 190.0, 600.0), synthetic::spriteColour ("sat.faceplate")));
             EXPECT_EQ (d.image.getPixelAt (0, 0).getAlpha(), 0);
         }
@@ -921,8 +973,8 @@ namespace
     TEST (DragImage, EmptyPanelGivesTheShadowAlone)
     {
         Rig rig (synthetic::makeStore());
-        WidthPanel panel ("PRE_WIDTH_PANEL", rig.state(), rig.looks, ParamIds::width, ParamIds::preWidthHpf, ParamIds::preWidthBypass,
-                          ParamIds::preWidthScListen, rig.assets);
+        WidthPanel panel ("PRE_WIDTH_PANEL", rig.state(), rig.looks, ParamIds::width, ParamIds::preWidthHpf,
+                          ParamIds::preWidthBypass, ParamIds::preWidthScListen, rig.assets);
 
         const auto d = Access::createDragImage (panel, {}, 1.0f);
         EXPECT_EQ (d.area, liftedArea ({ -24.0, -24.0, 262.0, 672.0 }, 0.0, 0.0));
@@ -935,7 +987,7 @@ namespace
         Rig rig (synthetic::makeStore());
         FETPanel panel (rig.state(), rig.looks, rig.assets);
         panel.setBounds (0, 0, 190, 600);
-        testhelpers::setParameter (rig.state(), ParamIds::fetBypass, 0.0f);      // stage on: its lamp lit
+        testhelpers::setParameter (rig.state(), ParamIds::fetBypass, 0.0f);   // stage on: its lamp lit
         testhelpers::setParameter (rig.state(), ParamIds::fetScListen, 1.0f);
 
         // Something inside the panel notes what it sees while it is drawn.
@@ -971,7 +1023,11 @@ namespace
         juce::Component holder;
         holder.addAndMakeVisible (panel);
 
-        struct Case { float transformScale; float expected; };
+        struct Case
+        {
+            float transformScale;
+            float expected;
+        };
         const Case cases[] { { 1.0f, 1.0f }, { 1.5f, 1.5f }, { 5.0f, 4.0f }, { 0.5f, 1.0f }, { 3.0f, 3.0f } };
 
         for (const auto& c : cases)
@@ -985,8 +1041,7 @@ namespace
 
     //==============================================================================
     struct DragContainer : juce::Component, juce::DragAndDropContainer
-    {
-    };
+    {};
 
     TEST (DragStart, NeedsAContainerAndAMovedPointer)
     {

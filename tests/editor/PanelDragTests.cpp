@@ -86,7 +86,7 @@ namespace
         SaturationPanel panel (rig.state(), rig.looks, rig.assets);
         window.place (panel, { 10, 10, 190, 600 });
 
-        const juce::Point<float> press (60.0f, 110.0f);     // (50, 100) on the panel
+        const juce::Point<float> press (60.0f, 110.0f);   // (50, 100) on the panel
         window.send (press, true);
         EXPECT_EQ (window.getNumCurrentDrags(), 0);
 
@@ -128,7 +128,7 @@ namespace
         FETPanel panel (rig.state(), rig.looks, rig.assets);
         window.place (panel, { 200, 40, 190, 600 });
 
-        const juce::Point<int> grab (150, 147);            // bare faceplate between meter and knobs
+        const juce::Point<int> grab (150, 147);   // bare faceplate between meter and knobs
         const auto press = (grab + panel.getPosition()).toFloat();
         const auto lifted = Access::createDragImage (panel, grab, 1.0f);
 

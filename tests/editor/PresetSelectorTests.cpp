@@ -14,8 +14,8 @@ namespace
     using Access = PanelTestAccess;
 
     const char* const presetNames[] { "Init / Clean", "Drum Smash 30%", "Room Pump", "Mid Punch / Side Crush",
-                                      "Crunch First", "Snare Crack", "Trash Bus", "Vocal 76 > 2A", "Bass Weight",
-                                      "Gentle Width" };
+                                      "Crunch First", "Snare Crack",    "Trash Bus", "Vocal 76 > 2A",
+                                      "Bass Weight",  "Gentle Width" };
 
     struct Selector
     {
@@ -76,12 +76,24 @@ namespace
 
     TEST (PresetSelector, ChangedMarkFollowsTheSoundParametersOnly)
     {
-        struct Case { const char* id; float value; bool marks; };
+        struct Case
+        {
+            const char* id;
+            float value;
+            bool marks;
+        };
         const Case cases[] {
-            { ParamIds::fetAttack, 4.1f, true },     { ParamIds::mix, 99.9f, true },          { ParamIds::satType, 1.0f, true },
-            { ParamIds::fetBypass, 0.0f, true },     { ParamIds::routingState, 14.0f, true }, { ParamIds::fetScListen, 1.0f, false },
-            { ParamIds::scListen, 1.0f, false },     { ParamIds::preWidthScListen, 1.0f, false },
-            { ParamIds::postWidthScListen, 1.0f, false }, { ParamIds::fetScExt, 1.0f, false }, { ParamIds::optoScExt, 1.0f, false },
+            { ParamIds::fetAttack, 4.1f, true },
+            { ParamIds::mix, 99.9f, true },
+            { ParamIds::satType, 1.0f, true },
+            { ParamIds::fetBypass, 0.0f, true },
+            { ParamIds::routingState, 14.0f, true },
+            { ParamIds::fetScListen, 1.0f, false },
+            { ParamIds::scListen, 1.0f, false },
+            { ParamIds::preWidthScListen, 1.0f, false },
+            { ParamIds::postWidthScListen, 1.0f, false },
+            { ParamIds::fetScExt, 1.0f, false },
+            { ParamIds::optoScExt, 1.0f, false },
             { ParamIds::osRender, 1.0f, false },
         };
 
@@ -108,14 +120,19 @@ namespace
 
     TEST (PresetSelector, ArrowKeysStepThroughThePresetsAndWrap)
     {
-        struct Case { int from; bool next; int to; };
+        struct Case
+        {
+            int from;
+            bool next;
+            int to;
+        };
         const Case cases[] { { 0, true, 1 }, { 9, true, 0 }, { 0, false, 9 }, { 5, false, 4 }, { 4, true, 5 } };
 
         for (const auto& c : cases)
         {
             Selector s;
             s.rig.processor.setCurrentPreset (c.from);
-            testhelpers::setParameter (s.state(), ParamIds::optoPeak, 77.0f);     // changed, to be put back
+            testhelpers::setParameter (s.state(), ParamIds::optoPeak, 77.0f);   // changed, to be put back
 
             s.click (c.next ? Access::nextButton (s.selector) : Access::prevButton (s.selector));
 
@@ -210,11 +227,22 @@ namespace
         EXPECT_EQ (prev.getBounds(), juce::Rectangle<int> (0, 1, 26, 26));
         EXPECT_EQ (next.getBounds(), juce::Rectangle<int> (286, 1, 26, 26));
 
-        struct Case { juce::Point<int> p; bool inName; };
+        struct Case
+        {
+            juce::Point<int> p;
+            bool inName;
+        };
         const Case cases[] {
-            { { 29, 10 }, false }, { { 30, 10 }, true }, { { 281, 10 }, true }, { { 282, 10 }, false },
-            { { 100, -1 }, false }, { { 100, 0 }, true }, { { 100, 27 }, true }, { { 100, 28 }, false },
-            { prev.getBounds().getCentre(), false }, { next.getBounds().getCentre(), false },
+            { { 29, 10 }, false },
+            { { 30, 10 }, true },
+            { { 281, 10 }, true },
+            { { 282, 10 }, false },
+            { { 100, -1 }, false },
+            { { 100, 0 }, true },
+            { { 100, 27 }, true },
+            { { 100, 28 }, false },
+            { prev.getBounds().getCentre(), false },
+            { next.getBounds().getCentre(), false },
         };
 
         for (const auto& c : cases)
@@ -233,7 +261,11 @@ namespace
     {
         Selector s;
 
-        struct Case { int w, h; juce::Rectangle<int> prev, next; };
+        struct Case
+        {
+            int w, h;
+            juce::Rectangle<int> prev, next;
+        };
         const Case cases[] {
             { 320, 40, { 0, 7, 26, 26 }, { 294, 7, 26, 26 } },
             { 52, 28, { 0, 1, 26, 26 }, { 26, 1, 26, 26 } },
@@ -259,9 +291,8 @@ namespace
         EXPECT_NE (dynamic_cast<ArrowKeyLookAndFeel*> (&next.getLookAndFeel()), nullptr);
         EXPECT_NE (&prev.getLookAndFeel(), &next.getLookAndFeel());
 
-        EXPECT_EQ (s.selector.getTooltip(),
-                   "Factory presets: the keys step through them, click the name for the list. "
-                   "A * means you've changed something since the preset loaded.");
+        EXPECT_EQ (s.selector.getTooltip(), "Factory presets: the keys step through them, click the name for the list. "
+                                            "A * means you've changed something since the preset loaded.");
         EXPECT_EQ (prev.getTooltip(), "Previous preset");
         EXPECT_EQ (next.getTooltip(), "Next preset");
         EXPECT_TRUE (prev.getButtonText().isEmpty());

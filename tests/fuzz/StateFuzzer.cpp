@@ -60,7 +60,8 @@ extern "C" size_t LLVMFuzzerCustomMutator (std::uint8_t* data, size_t size, size
     juce::MemoryBlock edited (maxSize - 9);
     const size_t textSize = std::min (text.getSize(), edited.getSize());
     std::memcpy (edited.getData(), text.getData(), textSize);
-    const size_t editedSize = LLVMFuzzerMutate (static_cast<std::uint8_t*> (edited.getData()), textSize, edited.getSize());
+    const size_t editedSize = LLVMFuzzerMutate (static_cast<std::uint8_t*> (edited.getData()), textSize,
+                                                edited.getSize());
 
     const auto wrapped = testhelpers::makeStateBlock (edited.getData(), editedSize);
     std::memcpy (data, wrapped.getData(), wrapped.getSize());

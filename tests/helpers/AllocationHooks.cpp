@@ -27,8 +27,16 @@ namespace
     using MutexLock = int (*) (pthread_mutex_t*);
     std::atomic<MutexLock> realMutexLock { nullptr };
 
-    void countAllocation() noexcept { if (armed) allocations.fetch_add (1, std::memory_order_relaxed); }
-    void countRelease() noexcept { if (armed) releases.fetch_add (1, std::memory_order_relaxed); }
+    void countAllocation() noexcept
+    {
+        if (armed)
+            allocations.fetch_add (1, std::memory_order_relaxed);
+    }
+    void countRelease() noexcept
+    {
+        if (armed)
+            releases.fetch_add (1, std::memory_order_relaxed);
+    }
 
     void* allocateOrThrow (size_t size)
     {
@@ -59,10 +67,27 @@ namespace
 
 extern "C"
 {
-    void* malloc (size_t size) { countAllocation(); return __libc_malloc (size); }
-    void* calloc (size_t n, size_t size) { countAllocation(); return __libc_calloc (n, size); }
-    void* realloc (void* p, size_t size) { countAllocation(); return __libc_realloc (p, size); }
-    void free (void* p) { if (p != nullptr) countRelease(); __libc_free (p); }
+    void* malloc (size_t size)
+    {
+        countAllocation();
+        return __libc_malloc (size);
+    }
+    void* calloc (size_t n, size_t size)
+    {
+        countAllocation();
+        return __libc_calloc (n, size);
+    }
+    void* realloc (void* p, size_t size)
+    {
+        countAllocation();
+        return __libc_realloc (p, size);
+    }
+    void free (void* p)
+    {
+        if (p != nullptr)
+            countRelease();
+        __libc_free (p);
+    }
 
     int pthread_mutex_lock (pthread_mutex_t* mutex)
     {
@@ -83,30 +108,64 @@ extern "C"
 
 void* operator new (size_t size) { return allocateOrThrow (size); }
 void* operator new[] (size_t size) { return allocateOrThrow (size); }
-void* operator new (size_t size, const std::nothrow_t&) noexcept { countAllocation(); return __libc_malloc (size == 0 ? 1 : size); }
-void* operator new[] (size_t size, const std::nothrow_t&) noexcept { countAllocation(); return __libc_malloc (size == 0 ? 1 : size); }
+void* operator new (size_t size, const std::nothrow_t&) noexcept
+{
+    countAllocation();
+    return __libc_malloc (size == 0 ? 1 : size);
+}
+void* operator new[] (size_t size, const std::nothrow_t&) noexcept
+{
+    countAllocation();
+    return __libc_malloc (size == 0 ? 1 : size);
+}
 void* operator new (size_t size, std::align_val_t a) { return allocateAligned (size, a); }
 void* operator new[] (size_t size, std::align_val_t a) { return allocateAligned (size, a); }
-void operator delete (void* p) noexcept { if (p != nullptr) release (p); }
-void operator delete[] (void* p) noexcept { if (p != nullptr) release (p); }
-void operator delete (void* p, size_t) noexcept { if (p != nullptr) release (p); }
-void operator delete[] (void* p, size_t) noexcept { if (p != nullptr) release (p); }
-void operator delete (void* p, std::align_val_t) noexcept { if (p != nullptr) release (p); }
-void operator delete[] (void* p, std::align_val_t) noexcept { if (p != nullptr) release (p); }
-void operator delete (void* p, size_t, std::align_val_t) noexcept { if (p != nullptr) release (p); }
-void operator delete[] (void* p, size_t, std::align_val_t) noexcept { if (p != nullptr) release (p); }
+void operator delete (void* p) noexcept
+{
+    if (p != nullptr)
+        release (p);
+}
+void operator delete[] (void* p) noexcept
+{
+    if (p != nullptr)
+        release (p);
+}
+void operator delete (void* p, size_t) noexcept
+{
+    if (p != nullptr)
+        release (p);
+}
+void operator delete[] (void* p, size_t) noexcept
+{
+    if (p != nullptr)
+        release (p);
+}
+void operator delete (void* p, std::align_val_t) noexcept
+{
+    if (p != nullptr)
+        release (p);
+}
+void operator delete[] (void* p, std::align_val_t) noexcept
+{
+    if (p != nullptr)
+        release (p);
+}
+void operator delete (void* p, size_t, std::align_val_t) noexcept
+{
+    if (p != nullptr)
+        release (p);
+}
+void operator delete[] (void* p, size_t, std::align_val_t) noexcept
+{
+    if (p != nullptr)
+        release (p);
+}
 
 namespace allocationhooks
 {
-    Counts totals() noexcept
-    {
-        return { allocations.load(), releases.load(), locks.load() };
-    }
+    Counts totals() noexcept { return { allocations.load(), releases.load(), locks.load() }; }
 
-    void arm (bool on) noexcept
-    {
-        armed = on;
-    }
+    void arm (bool on) noexcept { armed = on; }
 }
 #else
 namespace allocationhooks

@@ -7,15 +7,15 @@
 // pthread_mutex_lock for the whole binary. The sanitizers bring their own
 // allocator, so the hooks stand down there.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
- #define CORVANE_COUNTING_HOOKS 0
+#define CORVANE_COUNTING_HOOKS 0
 #elif defined(__has_feature)
- #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-  #define CORVANE_COUNTING_HOOKS 0
- #endif
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define CORVANE_COUNTING_HOOKS 0
+#endif
 #endif
 
 #ifndef CORVANE_COUNTING_HOOKS
- #define CORVANE_COUNTING_HOOKS 1
+#define CORVANE_COUNTING_HOOKS 1
 #endif
 
 namespace allocationhooks

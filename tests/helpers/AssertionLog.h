@@ -41,10 +41,10 @@ namespace testhelpers
     // Whether this build reports JUCE's assertions to the tests at all.
     inline constexpr bool assertionsAreLogged()
     {
-       #if JUCE_LOG_ASSERTIONS
+#if JUCE_LOG_ASSERTIONS
         return true;
-       #else
+#else
         return false;
-       #endif
+#endif
     }
 }

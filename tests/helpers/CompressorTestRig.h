@@ -15,7 +15,11 @@ namespace compressortest
     using signals::Channels;
     using signals::Signal;
 
-    enum class Stage { fet, opto };
+    enum class Stage
+    {
+        fet,
+        opto
+    };
 
     // Sign of the last sample of an n-sample half-rate tone.
     inline double lastSign (int n) { return (n - 1) % 2 == 0 ? 1.0 : -1.0; }
@@ -45,7 +49,9 @@ namespace compressortest
     {
         // Stages run at twice the host rate (2x oversampling, the default).
         explicit CompressorRig (Stage s, double oversampledRate = 96000.0)
-            : stage (s), rate (oversampledRate), ids (idsFor (s))
+            : stage (s),
+              rate (oversampledRate),
+              ids (idsFor (s))
         {
             prepare();
         }
@@ -57,13 +63,15 @@ namespace compressortest
 
         // Runs the stage over whole signals in calls of blockSize samples; the
         // sidechain, when given, is handed over with the offset of each call.
-        void process (Channels& signal, int blockSize = 480, const Channels* sidechain = nullptr, int sidechainChannels = 0)
+        void process (Channels& signal, int blockSize = 480, const Channels* sidechain = nullptr,
+                      int sidechainChannels = 0)
         {
             signals::runInBlocks (
                 signal, blockSize, [this] (juce::AudioBuffer<float>& slice) { processCall (slice); },
                 [&] (int start) {
                     if (sidechain != nullptr && sidechainChannels > 0)
-                        access.setSidechainKey ((*sidechain)[0].data(), sidechain->back().data(), sidechainChannels, start);
+                        access.setSidechainKey ((*sidechain)[0].data(), sidechain->back().data(), sidechainChannels,
+                                                start);
                     else
                         access.setSidechainKey (nullptr, nullptr, 0, 0);
                 });
@@ -78,7 +86,10 @@ namespace compressortest
         }
 
         int module() const { return stage == Stage::fet ? ModuleIds::fet : ModuleIds::opto; }
-        std::atomic<float>& published() { return stage == Stage::fet ? proc.fetGainReductionDb : proc.optoGainReductionDb; }
+        std::atomic<float>& published()
+        {
+            return stage == Stage::fet ? proc.fetGainReductionDb : proc.optoGainReductionDb;
+        }
         juce::SmoothedValue<float>& bypassRamp() { return access.bypassRamp (module()); }
         DragFadeRamp& dragFade() { return access.dragFades()[module()]; }
         int rampSteps() const { return (int) std::floor (rate * 0.02); }
@@ -113,7 +124,8 @@ namespace compressortest
                                    double seconds = 0.5)
     {
         const int n = rig.samples (seconds);
-        auto lr = signals::fromMidSide (signals::halfRateTone (n, midAmplitude), signals::halfRateTone (n, sideAmplitude));
+        auto lr = signals::fromMidSide (signals::halfRateTone (n, midAmplitude),
+                                        signals::halfRateTone (n, sideAmplitude));
         const Channels key { signals::halfRateTone (n, keyLeft), signals::halfRateTone (n, keyRight) };
         rig.process (lr, 480, &key, sidechainChannels);
 

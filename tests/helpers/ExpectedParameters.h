@@ -6,7 +6,12 @@
 // code's own table so that the two check each other.
 namespace expected
 {
-    enum Kind { F, S, C };
+    enum Kind
+    {
+        F,
+        S,
+        C
+    };
 
     struct Expected
     {

@@ -88,13 +88,13 @@ public:
     }
 
     int windowLength = 48;
-    double worstRatio = 0.0;          // largest |y| / bound seen so far
+    double worstRatio = 0.0;   // largest |y| / bound seen so far
     std::int64_t checkedSamples = 0;
 
 private:
-    std::vector<double> history;      // threshold per host sample, W + 2 of them
+    std::vector<double> history;   // threshold per host sample, W + 2 of them
     int position = 0;
-    std::int64_t onRun = 0;           // samples the limiter has run without a break
+    std::int64_t onRun = 0;   // samples the limiter has run without a break
     bool fresh = true;
     bool blockOn = false;
     double blockThreshold = 1.0;

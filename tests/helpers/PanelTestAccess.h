@@ -13,7 +13,10 @@ struct PanelTestAccess
     static juce::String title (const DragPanel& p) { return p.title; }
     static float brightness (const DragPanel& p) { return p.brightness; }
     static bool dragStarted (const DragPanel& p) { return p.dragStarted; }
-    static DragImage createDragImage (DragPanel& p, juce::Point<int> grab, float scale) { return p.createDragImage (grab, scale); }
+    static DragImage createDragImage (DragPanel& p, juce::Point<int> grab, float scale)
+    {
+        return p.createDragImage (grab, scale);
+    }
     static float dragImageScale (const DragPanel& p) { return p.dragImageScale(); }
 
     static juce::TextButton& prevButton (PresetSelector& s) { return s.prevButton; }

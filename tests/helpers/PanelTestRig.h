@@ -17,7 +17,10 @@
 
 // The shared code is built without modal loops, so MessageManager offers no
 // dispatch loop; this is the step its loop is made of.
-namespace juce { bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages); }
+namespace juce
+{
+    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
 
 namespace paneltest
 {
@@ -56,11 +59,23 @@ namespace paneltest
     struct RepaintRecorder : juce::CachedComponentImage
     {
         void paint (juce::Graphics&) override {}
-        bool invalidateAll() override { ++whole; return true; }
-        bool invalidate (const juce::Rectangle<int>& area) override { areas.push_back (area); return true; }
+        bool invalidateAll() override
+        {
+            ++whole;
+            return true;
+        }
+        bool invalidate (const juce::Rectangle<int>& area) override
+        {
+            areas.push_back (area);
+            return true;
+        }
         void releaseResources() override {}
 
-        void clear() { whole = 0; areas.clear(); }
+        void clear()
+        {
+            whole = 0;
+            areas.clear();
+        }
         bool nothing() const { return whole == 0 && areas.empty(); }
 
         int whole = 0;
@@ -81,8 +96,21 @@ namespace paneltest
                                         int clicks = 1, bool dragged = false, juce::Point<float> downPos = {})
     {
         const auto now = juce::Time::getCurrentTime();
-        return { juce::Desktop::getInstance().getMainMouseSource(), pos, mods, juce::MouseInputSource::defaultPressure,
-                 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, downPos, now, clicks, dragged };
+        return { juce::Desktop::getInstance().getMainMouseSource(),
+                 pos,
+                 mods,
+                 juce::MouseInputSource::defaultPressure,
+                 0.0f,
+                 0.0f,
+                 0.0f,
+                 0.0f,
+                 &c,
+                 &c,
+                 now,
+                 downPos,
+                 now,
+                 clicks,
+                 dragged };
     }
 
     // Delivers every message posted so far (asynchronous clicks, parameter

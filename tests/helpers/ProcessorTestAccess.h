@@ -10,7 +10,10 @@ struct ProcessorTestAccess
     DragFadeRamp* dragFades() { return proc.dragFades; }
     bool applyRoutingImmediately() const { return proc.applyRoutingImmediately.load(); }
     void setApplyRoutingImmediately (bool v) { proc.applyRoutingImmediately.store (v); }
-    const std::array<std::atomic<float>*, numCachedParameters>& rawValuePointers() const { return proc.rawValuePointers; }
+    const std::array<std::atomic<float>*, numCachedParameters>& rawValuePointers() const
+    {
+        return proc.rawValuePointers;
+    }
     size_t numSignatureValues() const { return proc.signatureValues.size(); }
 
     // Chain state.

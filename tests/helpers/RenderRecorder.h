@@ -28,9 +28,9 @@ namespace render
 
     struct Fill
     {
-        juce::Path shape;                     // in device pixels
+        juce::Path shape;   // in device pixels
         juce::FillType fill;
-        juce::Rectangle<int> clip;            // device pixels the drawing could reach
+        juce::Rectangle<int> clip;   // device pixels the drawing could reach
     };
 
     struct Glyph
@@ -52,11 +52,12 @@ namespace render
         std::vector<DrawnImage> images;
         std::vector<Fill> fills;
         std::vector<Glyph> glyphs;
-        juce::String sequence;                // 'I' image, 'F' fill, 'G' glyph, in drawing order
+        juce::String sequence;   // 'I' image, 'F' fill, 'G' glyph, in drawing order
 
         float getPhysicalPixelScaleFactor() override
         {
-            return reportedScale ? *reportedScale : juce::LowLevelGraphicsSoftwareRenderer::getPhysicalPixelScaleFactor();
+            return reportedScale ? *reportedScale
+                                 : juce::LowLevelGraphicsSoftwareRenderer::getPhysicalPixelScaleFactor();
         }
 
         void setFill (const juce::FillType& f) override
@@ -217,6 +218,7 @@ namespace render
     inline bool near (juce::Rectangle<float> a, juce::Rectangle<float> b, float tolerance = 1.0e-3f)
     {
         return std::abs (a.getX() - b.getX()) <= tolerance && std::abs (a.getY() - b.getY()) <= tolerance
-            && std::abs (a.getWidth() - b.getWidth()) <= tolerance && std::abs (a.getHeight() - b.getHeight()) <= tolerance;
+               && std::abs (a.getWidth() - b.getWidth()) <= tolerance
+               && std::abs (a.getHeight() - b.getHeight()) <= tolerance;
     }
 }

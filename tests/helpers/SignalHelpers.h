@@ -220,8 +220,8 @@ namespace signals
     }
 
     // Response at one frequency of a second-order section with a0 = 1.
-    inline std::complex<double> biquadResponse (double b0, double b1, double b2, double a1, double a2,
-                                                double frequency, double rate)
+    inline std::complex<double> biquadResponse (double b0, double b1, double b2, double a1, double a2, double frequency,
+                                                double rate)
     {
         const auto z1 = std::polar (1.0, -twoPi * frequency / rate);
         const auto z2 = z1 * z1;

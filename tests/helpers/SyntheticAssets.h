@@ -20,17 +20,14 @@ namespace synthetic
         juce::String assets;
 
         for (const auto& a : rows)
-            assets << (assets.isEmpty() ? "" : ",")
-                   << "{\"name\":\"" << a.name << "\",\"file\":\"" << a.file << "\",\"x\":" << a.x << ",\"y\":" << a.y
-                   << ",\"w\":" << a.w << ",\"h\":" << a.h << ",\"frames\":" << a.frames << "}";
+            assets << (assets.isEmpty() ? "" : ",") << "{\"name\":\"" << a.name << "\",\"file\":\"" << a.file
+                   << "\",\"x\":" << a.x << ",\"y\":" << a.y << ",\"w\":" << a.w << ",\"h\":" << a.h
+                   << ",\"frames\":" << a.frames << "}";
 
         return "{\"assets\":[" + assets + "]" + (vu.isEmpty() ? juce::String() : ",\"vu\":" + vu) + "}";
     }
 
-    inline std::vector<ManifestRow> shippedRows()
-    {
-        return { std::begin (expectedAssets), std::end (expectedAssets) };
-    }
+    inline std::vector<ManifestRow> shippedRows() { return { std::begin (expectedAssets), std::end (expectedAssets) }; }
 
     inline const juce::String shippedVu = "{\"pivot\":[84.9,119.75],\"radius\":91.8,\"face\":[9,9,152,77]}";
 
@@ -39,7 +36,8 @@ namespace synthetic
     {
         for (int i = 0; i < (int) std::size (expectedAssets); ++i)
             if (name == expectedAssets[i].name)
-                return juce::Colour ((juce::uint8) (20 + 5 * i), (juce::uint8) (240 - 5 * i), (juce::uint8) ((i * 53) % 256));
+                return juce::Colour ((juce::uint8) (20 + 5 * i), (juce::uint8) (240 - 5 * i),
+                                     (juce::uint8) ((i * 53) % 256));
 
         return juce::Colour (0xffff00ff);
     }
@@ -57,8 +55,8 @@ namespace synthetic
     struct Options
     {
         std::vector<ManifestRow> rows = shippedRows();
-        juce::StringArray omitted;              // names left out of the manifest
-        juce::StringArray failing;              // names whose sheet does not load
+        juce::StringArray omitted;   // names left out of the manifest
+        juce::StringArray failing;   // names whose sheet does not load
         std::map<juce::String, Painter> painters;
         juce::String vu = shippedVu;
     };
@@ -85,8 +83,7 @@ namespace synthetic
             if (! options.omitted.contains (r.name))
                 rows.push_back (r);
 
-        auto loader = [rows, options] (const juce::String& file) -> juce::Image
-        {
+        auto loader = [rows, options] (const juce::String& file) -> juce::Image {
             for (const auto& r : rows)
             {
                 if (file != r.file || options.failing.contains (r.name))

@@ -25,8 +25,9 @@ namespace testhelpers
     inline bool setLayout (juce::AudioProcessor& p, int mainChannels, int sidechainChannels)
     {
         const auto set = [] (int n) {
-            return n == 0 ? juce::AudioChannelSet::disabled()
-                          : n == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+            return n == 0   ? juce::AudioChannelSet::disabled()
+                   : n == 1 ? juce::AudioChannelSet::mono()
+                            : juce::AudioChannelSet::stereo();
         };
 
         juce::AudioProcessor::BusesLayout layout;
@@ -73,7 +74,8 @@ namespace testhelpers
     inline juce::File besideBinary (const juce::String& folder)
     {
         const auto dir = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
-                             .getParentDirectory().getChildFile (folder);
+                             .getParentDirectory()
+                             .getChildFile (folder);
         dir.createDirectory();
         return dir;
     }

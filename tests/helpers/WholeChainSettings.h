@@ -25,13 +25,26 @@ namespace wholechain
         };
 
         const Setting settings[] {
-            { ParamIds::satBypass, 0.0f },   { ParamIds::fetBypass, 0.0f },      { ParamIds::optoBypass, 0.0f },
-            { ParamIds::preWidthBypass, 0.0f }, { ParamIds::postWidthBypass, 0.0f }, { ParamIds::drive, 40.0f },
-            { ParamIds::fetInput, 6.0f },    { ParamIds::fetScExt, 1.0f },       { ParamIds::optoPeak, 50.0f },
-            { ParamIds::width, 30.0f },      { ParamIds::finalWidth, -20.0f },   { ParamIds::preWidthHpf, 120.0f },
-            { ParamIds::postWidthHpf, 150.0f }, { ParamIds::fyxGlue, 40.0f },    { ParamIds::fyxSmear, 30.0f },
-            { ParamIds::fyxPush, 50.0f },    { ParamIds::mix, 80.0f },           { ParamIds::volMatch, 1.0f },
-            { ParamIds::limitOn, 1.0f },     { ParamIds::limitCeil, -1.0f },
+            { ParamIds::satBypass, 0.0f },
+            { ParamIds::fetBypass, 0.0f },
+            { ParamIds::optoBypass, 0.0f },
+            { ParamIds::preWidthBypass, 0.0f },
+            { ParamIds::postWidthBypass, 0.0f },
+            { ParamIds::drive, 40.0f },
+            { ParamIds::fetInput, 6.0f },
+            { ParamIds::fetScExt, 1.0f },
+            { ParamIds::optoPeak, 50.0f },
+            { ParamIds::width, 30.0f },
+            { ParamIds::finalWidth, -20.0f },
+            { ParamIds::preWidthHpf, 120.0f },
+            { ParamIds::postWidthHpf, 150.0f },
+            { ParamIds::fyxGlue, 40.0f },
+            { ParamIds::fyxSmear, 30.0f },
+            { ParamIds::fyxPush, 50.0f },
+            { ParamIds::mix, 80.0f },
+            { ParamIds::volMatch, 1.0f },
+            { ParamIds::limitOn, 1.0f },
+            { ParamIds::limitCeil, -1.0f },
         };
 
         for (const auto& setting : settings)
@@ -64,7 +77,10 @@ namespace wholechain
             const float pulse = (n / 1200) % 3 == 0 ? 0.8f : 0.1f;
 
             for (int ch = 0; ch < 2; ++ch)
-                buffer.setSample (ch, i, swell * (0.5f * lcg.next() + 0.6f * std::sin (6.2831853f * (110.0f + 57.0f * (float) ch) * t)));
+                buffer.setSample (ch, i,
+                                  swell
+                                      * (0.5f * lcg.next()
+                                         + 0.6f * std::sin (6.2831853f * (110.0f + 57.0f * (float) ch) * t)));
 
             for (int ch = 2; ch < 4; ++ch)
                 buffer.setSample (ch, i, pulse * lcg.next());

@@ -65,11 +65,11 @@ namespace display
             if (juce::Time::getMillisecondCounter() > deadline)
                 return false;
 
-           #if JUCE_MODAL_LOOPS_PERMITTED
+#if JUCE_MODAL_LOOPS_PERMITTED
             juce::MessageManager::getInstance()->runDispatchLoopUntil (stepMs);
-           #else
+#else
             juce::Thread::sleep (stepMs);
-           #endif
+#endif
         }
     }
 
@@ -118,15 +118,20 @@ namespace display
     {
         Geometry g;
 
-        for (const auto& line : juce::StringArray::fromLines (run ({ "xdotool", "getwindowgeometry", "--shell", window })))
+        for (const auto& line :
+             juce::StringArray::fromLines (run ({ "xdotool", "getwindowgeometry", "--shell", window })))
         {
             const auto key = line.upToFirstOccurrenceOf ("=", false, false);
             const int value = line.fromFirstOccurrenceOf ("=", false, false).getIntValue();
 
-            if (key == "X") g.x = value;
-            if (key == "Y") g.y = value;
-            if (key == "WIDTH") g.width = value;
-            if (key == "HEIGHT") g.height = value;
+            if (key == "X")
+                g.x = value;
+            if (key == "Y")
+                g.y = value;
+            if (key == "WIDTH")
+                g.width = value;
+            if (key == "HEIGHT")
+                g.height = value;
         }
 
         return g;

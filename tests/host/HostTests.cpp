@@ -13,8 +13,11 @@
 namespace
 {
     // The module sits at Corvane.vst3/Contents/x86_64-linux/Corvane.so.
-    const juce::String bundlePath = juce::File (CORVANE_VST3_MODULE).getParentDirectory().getParentDirectory()
-                                        .getParentDirectory().getFullPathName();
+    const juce::String bundlePath = juce::File (CORVANE_VST3_MODULE)
+                                        .getParentDirectory()
+                                        .getParentDirectory()
+                                        .getParentDirectory()
+                                        .getFullPathName();
 
     std::unique_ptr<juce::PluginDescription> describeBundle()
     {
@@ -128,8 +131,8 @@ TEST (Host, StateRoundTripThroughTheVst3Interface)
     ASSERT_NE (source, nullptr);
 
     const std::pair<const char*, float> changes[] {
-        { "Saturation Drive", 0.25f }, { "FET Bypass", 0.0f }, { "Routing Order", 60.0f / 119.0f },
-        { "Dry/Wet Mix", 0.5f }, { "Opto Stereo Mode", 1.0f }, { "Limiter Ceiling", 0.5f },
+        { "Saturation Drive", 0.25f }, { "FET Bypass", 0.0f },       { "Routing Order", 60.0f / 119.0f },
+        { "Dry/Wet Mix", 0.5f },       { "Opto Stereo Mode", 1.0f }, { "Limiter Ceiling", 0.5f },
     };
 
     for (const auto& [name, value] : changes)
@@ -180,7 +183,12 @@ TEST (Host, ProcessesAudio)
 
 TEST (Host, ReportsTheLatencyWhereAnImpulseComesOut)
 {
-    struct Case { double rate; int block; int latency; };
+    struct Case
+    {
+        double rate;
+        int block;
+        int latency;
+    };
     // 60 samples of oversampling plus a lookahead of 1 ms + 13 samples.
     const Case cases[] { { 48000.0, 512, 121 }, { 44100.0, 441, 117 } };
 
@@ -233,7 +241,12 @@ namespace
     // Every change and gesture the host hears from the plug-in, in order.
     struct ParameterRecorder : juce::AudioProcessorParameter::Listener
     {
-        enum Kind { begin, change, end };
+        enum Kind
+        {
+            begin,
+            change,
+            end
+        };
 
         struct Event
         {
@@ -325,20 +338,22 @@ namespace
             editor->setVisible (true);
 
             juce::String window;
-            ASSERT_TRUE (display::waitFor ([&] { return (window = display::findWindow (windowName)).isNotEmpty(); },
-                                           20000))
+            ASSERT_TRUE (
+                display::waitFor ([&] { return (window = display::findWindow (windowName)).isNotEmpty(); }, 20000))
                 << "the host window never appeared";
 
             juce::Image shot;
             const auto file = shotFile ("before");
             const juce::Rectangle<int> keyArea (948, 24, 26, 26);
 
-            const bool drawn = display::waitFor ([&] {
-                geometry = display::geometryOf (window);
-                shot = display::screenshot (file);
-                return geometry.width == 1280 && geometry.height == 760
-                       && display::colourCount (shot, keyArea + origin()) > 20;
-            }, 30000, 250);
+            const bool drawn = display::waitFor (
+                [&] {
+                    geometry = display::geometryOf (window);
+                    shot = display::screenshot (file);
+                    return geometry.width == 1280 && geometry.height == 760
+                           && display::colourCount (shot, keyArea + origin()) > 20;
+                },
+                30000, 250);
 
             ASSERT_TRUE (drawn) << geometry.width << " x " << geometry.height << " at " << geometry.x << ", "
                                 << geometry.y;
@@ -391,9 +406,9 @@ TEST_F (DisplayHost, PresetKeyClickReachesTheHostAsGestures)
     ASSERT_TRUE (display::execute (click).succeeded);
 
     // Preset 1 ("Drum Smash 30%") mixes 30 % and switches the FET stage in.
-    const bool applied = display::waitFor ([&] {
-        return std::abs (mix->getValue() - 0.3f) < 1.0e-4 && fetBypass->getValue() < 0.5f;
-    }, 10000);
+    const bool applied =
+        display::waitFor ([&] { return std::abs (mix->getValue() - 0.3f) < 1.0e-4 && fetBypass->getValue() < 0.5f; },
+                          10000);
 
     // Let the last end-of-gesture messages arrive; the display shows the new preset.
     display::waitFor ([] { return false; }, 300);
@@ -413,9 +428,18 @@ TEST_F (DisplayHost, PresetKeyClickReachesTheHostAsGestures)
 
         switch (e.kind)
         {
-            case ParameterRecorder::begin: ++open[(size_t) e.index]; ++gestures; break;
-            case ParameterRecorder::end: ASSERT_GT (open[(size_t) e.index], 0); --open[(size_t) e.index]; break;
-            case ParameterRecorder::change: EXPECT_GT (open[(size_t) e.index], 0); ++changes; break;
+            case ParameterRecorder::begin:
+                ++open[(size_t) e.index];
+                ++gestures;
+                break;
+            case ParameterRecorder::end:
+                ASSERT_GT (open[(size_t) e.index], 0);
+                --open[(size_t) e.index];
+                break;
+            case ParameterRecorder::change:
+                EXPECT_GT (open[(size_t) e.index], 0);
+                ++changes;
+                break;
         }
     }
 
@@ -483,9 +507,8 @@ TEST_F (DisplayHost, DraggingAPanelReordersTheRack)
     display::screenshot (shotFile ("during"));
     ASSERT_TRUE (display::execute ({ "xdotool", "mouseup", "1" }).succeeded);
 
-    const bool swapped = display::waitFor ([&] {
-        return routing->getCurrentValueAsText() == "Opto>PreW>FET>PostW>Sat";
-    }, 10000);
+    const bool swapped =
+        display::waitFor ([&] { return routing->getCurrentValueAsText() == "Opto>PreW>FET>PostW>Sat"; }, 10000);
 
     display::waitFor ([] { return false; }, 500);
     display::screenshot (shotFile ("after"));
@@ -513,8 +536,7 @@ namespace
             for (int x = 0; x < shot.getWidth(); ++x)
                 if (shot.getPixelAt (x, y).getARGB() == colour.getARGB())
                 {
-                    found = n++ == 0 ? juce::Rectangle<int> (x, y, 1, 1)
-                                     : found.getUnion ({ x, y, 1, 1 });
+                    found = n++ == 0 ? juce::Rectangle<int> (x, y, 1, 1) : found.getUnion ({ x, y, 1, 1 });
                 }
 
         if (bounds != nullptr)
@@ -536,10 +558,8 @@ TEST_F (DisplayHost, AboutPageTakesTheClickThatClosesIt)
 
     const juce::Point<int> aboutKey { 1180 + 13, 24 + 13 };
     const std::pair<const char*, juce::Point<int>> clicks[] {
-        { "limiter", { 1068 + 67, 626 + 15 } },
-        { "ratio", { 68 + 198 * 2 + 79 + 15, 68 + 514 + 12 } },
-        { "preset key", nextPresetKeyCentre },
-        { "opto panel", { 930, 96 } },
+        { "limiter", { 1068 + 67, 626 + 15 } }, { "ratio", { 68 + 198 * 2 + 79 + 15, 68 + 514 + 12 } },
+        { "preset key", nextPresetKeyCentre },  { "opto panel", { 930, 96 } },
         { "background", { 20, 300 } },
     };
 
@@ -579,10 +599,12 @@ TEST_F (DisplayHost, RestingOnTheSwitchShowsItsTooltip)
 
     juce::Image shot;
     juce::Rectangle<int> tip;
-    const bool shown = display::waitFor ([&] {
-        shot = display::screenshot (shotFile ("tip"));
-        return pixelsOfColour (shot, menuBackground, &tip) > before + 2000;
-    }, 10000, 200);
+    const bool shown = display::waitFor (
+        [&] {
+            shot = display::screenshot (shotFile ("tip"));
+            return pixelsOfColour (shot, menuBackground, &tip) > before + 2000;
+        },
+        10000, 200);
 
     ASSERT_TRUE (shown) << "no tooltip";
 

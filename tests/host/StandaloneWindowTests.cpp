@@ -66,12 +66,14 @@ TEST (DisplayStandalone, WindowShowsTheRack)
     const auto file = display::outputFile ("standalone.png");
 
     // The first frames may come before the rack has painted.
-    display::waitFor ([&] {
-        geometry = display::geometryOf (window);
-        shot = display::screenshot (file);
-        check = checkRack (shot, geometry);
-        return check.all();
-    }, 30000, 250);
+    display::waitFor (
+        [&] {
+            geometry = display::geometryOf (window);
+            shot = display::screenshot (file);
+            check = checkRack (shot, geometry);
+            return check.all();
+        },
+        30000, 250);
 
     if (shot.isValid())
     {

@@ -37,7 +37,10 @@ TEST (RealTime, CountingHooksSeeAllocationsAndLocks)
 TEST (RealTime, ProcessingNeitherAllocatesNorLocks)
 {
 #if CORVANE_COUNTING_HOOKS
-    struct Setup { int mainChannels, sidechainChannels; };
+    struct Setup
+    {
+        int mainChannels, sidechainChannels;
+    };
     const Setup setups[] { { 2, 2 }, { 2, 0 }, { 1, 1 }, { 2, 1 } };
     constexpr int prepared = 512;
 

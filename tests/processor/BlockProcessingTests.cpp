@@ -15,7 +15,6 @@ namespace
     // one millisecond + 13 samples.
     int expectedLatency (double rate) { return 60 + (int) std::lround (rate * 0.001) + 13; }
 
-
     // Tones well inside the pass band of the oversampling filters.
     Signal testTones (double rate, int length, double phase = 0.0)
     {
@@ -45,7 +44,7 @@ namespace
 TEST (BlockProcessing, DefaultParametersDelayTheInputByTheReportedLatency)
 {
     const LatencyCase cases[] {
-        { 48000.0, 2, false, 512 }, { 48000.0, 2, true, 512 }, { 48000.0, 1, false, 256 }, { 48000.0, 1, true, 256 },
+        { 48000.0, 2, false, 512 }, { 48000.0, 2, true, 512 }, { 48000.0, 1, false, 256 },  { 48000.0, 1, true, 256 },
         { 44100.0, 2, false, 441 }, { 44100.0, 2, true, 441 }, { 96000.0, 2, false, 1024 }, { 96000.0, 1, true, 64 },
     };
 
@@ -321,7 +320,11 @@ namespace
 
 TEST (RoutingCrossfade, DipsToSilenceSwitchesAndRisesOverTenMillisecondsEach)
 {
-    struct Case { bool fourTimes; float mix; };
+    struct Case
+    {
+        bool fourTimes;
+        float mix;
+    };
     const Case cases[] { { false, 100.0f }, { true, 100.0f }, { false, 50.0f } };
     const double rate = 48000.0;
     const int block = 240;
@@ -377,7 +380,8 @@ TEST (RoutingCrossfade, DipsToSilenceSwitchesAndRisesOverTenMillisecondsEach)
         // Back to the plain delayed input afterwards.
         const int settled = rise90 + half;
         EXPECT_LT (nullDepthDb (slice (out[0], settled, length - settled),
-                                slice (in[0], settled - latency, length - settled), 0), -60.0);
+                                slice (in[0], settled - latency, length - settled), 0),
+                   -60.0);
     }
 }
 
@@ -535,7 +539,8 @@ TEST (RoutingCrossfade, NoDipAfterPreparationOrStateLoad)
             proc.processBlock (buffer, midi);
 
             for (int c = 0; c < 2; ++c)
-                std::copy (buffer.getReadPointer (c), buffer.getReadPointer (c) + block, out[(size_t) c].begin() + position);
+                std::copy (buffer.getReadPointer (c), buffer.getReadPointer (c) + block,
+                           out[(size_t) c].begin() + position);
 
             position += block;
         };
@@ -544,7 +549,11 @@ TEST (RoutingCrossfade, NoDipAfterPreparationOrStateLoad)
         {
             std::function<void()> run;
             int calls = 0;
-            void parameterChanged (const juce::String&, float) override { ++calls; run(); }
+            void parameterChanged (const juce::String&, float) override
+            {
+                ++calls;
+                run();
+            }
         } listener;
 
         listener.run = runBlock;
@@ -579,7 +588,11 @@ TEST (RoutingCrossfade, NoDipAfterPreparationOrStateLoad)
 
 TEST (DragFade, DraggedModuleFadesOutOverItsRampAndBack)
 {
-    struct Case { bool fourTimes; int module; };
+    struct Case
+    {
+        bool fourTimes;
+        int module;
+    };
     const Case cases[] { { false, ModuleIds::saturation }, { true, ModuleIds::opto }, { false, ModuleIds::postWidth } };
     const double rate = 48000.0;
     const int block = 480;
@@ -671,7 +684,8 @@ TEST (BlockProcessing, NaNParameterValuesFromTheHostActAsDefaults)
     const auto input = tonesFor (4, rate, 16 * block);
 
     // Every stage engaged by its switches, so that a NaN anywhere would reach the output.
-    const char* const engagedSwitches[] { ParamIds::satBypass, ParamIds::fetBypass, ParamIds::limitOn, ParamIds::volMatch };
+    const char* const engagedSwitches[] { ParamIds::satBypass, ParamIds::fetBypass, ParamIds::limitOn,
+                                          ParamIds::volMatch };
     const float engagedValues[] { 0.0f, 0.0f, 1.0f, 1.0f };
 
     auto makeProcessor = [&] {
@@ -731,10 +745,11 @@ TEST (BlockProcessing, AnOverflowInsideTheChainLatchesNowhere)
     const int tenth = 4800;
 
     const std::vector<std::pair<const char*, float>> everyStageOn {
-        { ParamIds::input, 24.0f }, { ParamIds::satBypass, 0.0f }, { ParamIds::drive, 60.0f }, { ParamIds::fetBypass, 0.0f }, { ParamIds::fetInput, 6.0f },
-        { ParamIds::optoPeak, 60.0f }, { ParamIds::width, 40.0f }, { ParamIds::preWidthHpf, 150.0f }, { ParamIds::finalWidth, -30.0f },
-        { ParamIds::postWidthHpf, 90.0f }, { ParamIds::fyxGlue, 50.0f }, { ParamIds::fyxSmear, 60.0f }, { ParamIds::fyxPush, 70.0f },
-        { ParamIds::mix, 80.0f }, { ParamIds::limitOn, 1.0f },
+        { ParamIds::input, 24.0f },        { ParamIds::satBypass, 0.0f },     { ParamIds::drive, 60.0f },
+        { ParamIds::fetBypass, 0.0f },     { ParamIds::fetInput, 6.0f },      { ParamIds::optoPeak, 60.0f },
+        { ParamIds::width, 40.0f },        { ParamIds::preWidthHpf, 150.0f }, { ParamIds::finalWidth, -30.0f },
+        { ParamIds::postWidthHpf, 90.0f }, { ParamIds::fyxGlue, 50.0f },      { ParamIds::fyxSmear, 60.0f },
+        { ParamIds::fyxPush, 70.0f },      { ParamIds::mix, 80.0f },          { ParamIds::limitOn, 1.0f },
     };
     auto withVolumeMatch = everyStageOn;
     withVolumeMatch.push_back ({ ParamIds::volMatch, 1.0f });
@@ -747,7 +762,9 @@ TEST (BlockProcessing, AnOverflowInsideTheChainLatchesNowhere)
     } cases[] {
         { "every stage on", everyStageOn, 3 * tenth + 77 },
         { "every stage on, volume match from the start", withVolumeMatch, 77 },
-        { "the opto alone, compressing hard", { { ParamIds::input, 24.0f }, { ParamIds::optoPeak, 80.0f } }, 3 * tenth + 77 },
+        { "the opto alone, compressing hard",
+          { { ParamIds::input, 24.0f }, { ParamIds::optoPeak, 80.0f } },
+          3 * tenth + 77 },
     };
 
     for (const auto& c : cases)

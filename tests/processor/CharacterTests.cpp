@@ -55,12 +55,15 @@ protected:
     template <typename BeforeBlock>
     Channels run (Channels x, int blockSize, BeforeBlock&& beforeBlock)
     {
-        signals::runInBlocks (x, blockSize, [this] (juce::AudioBuffer<float>& b) { access.processCharacter (b); },
-                              beforeBlock);
+        signals::runInBlocks (
+            x, blockSize, [this] (juce::AudioBuffer<float>& b) { access.processCharacter (b); }, beforeBlock);
         return x;
     }
 
-    Channels run (Channels x, int blockSize = 512) { return run (std::move (x), blockSize, [] (int) {}); }
+    Channels run (Channels x, int blockSize = 512)
+    {
+        return run (std::move (x), blockSize, [] (int) {});
+    }
 
     Channels stereoNoise (int length) const
     {
@@ -114,17 +117,16 @@ TEST_F (CharacterStage, NonFiniteAmountCountsAsZero)
                 prepare();
 
                 Channels expected = in;
-                signals::runInBlocks (expected, 256, [&] (juce::AudioBuffer<float>& b) {
-                    referenceAccess.processCharacter (b);
-                });
+                signals::runInBlocks (expected, 256,
+                                      [&] (juce::AudioBuffer<float>& b) { referenceAccess.processCharacter (b); });
                 const Channels out = run (in, 256);
 
                 ASSERT_TRUE (allFinite (out)) << amountIds[bad] << " = " << value;
 
                 for (size_t c = 0; c < 2; ++c)
                     for (size_t i = 0; i < 6000; ++i)
-                        ASSERT_EQ (out[c][i], expected[c][i]) << amountIds[bad] << " = " << value
-                                                              << (othersOn ? ", others on" : "");
+                        ASSERT_EQ (out[c][i], expected[c][i])
+                            << amountIds[bad] << " = " << value << (othersOn ? ", others on" : "");
             }
         }
     }
@@ -133,7 +135,12 @@ TEST_F (CharacterStage, NonFiniteAmountCountsAsZero)
 // The make-up table read at the amount, divided by 1 + 0.175 x the other amounts.
 TEST (CharacterMakeup, TableInterpolatedAndSharedOut)
 {
-    struct Case { float glue, smear, push; int mode; double expectedDb; };
+    struct Case
+    {
+        float glue, smear, push;
+        int mode;
+        double expectedDb;
+    };
     const Case cases[] {
         { 1.0f, 0.0f, 0.0f, CharacterModes::glue, 0.8 },
         { 1.0f, 1.0f, 0.0f, CharacterModes::glue, 0.8 / 1.175 },
@@ -166,7 +173,11 @@ TEST (CharacterMakeup, TableInterpolatedAndSharedOut)
 // by the 5 Hz DC blocker.
 TEST_F (CharacterStage, GlueSmallSignalGainFollowsTheLowPeak)
 {
-    struct Case { float amount; double frequency; };
+    struct Case
+    {
+        float amount;
+        double frequency;
+    };
     const Case cases[] { { 100.0f, 50.0 }, { 100.0f, 1000.0 }, { 50.0f, 50.0 }, { 50.0f, 1000.0 }, { 20.0f, 50.0 } };
 
     constexpr int length = 88200;
@@ -179,7 +190,7 @@ TEST_F (CharacterStage, GlueSmallSignalGainFollowsTheLowPeak)
         prepare();
         const Signal out = run ({ signals::sine (c.frequency, rate, length, amplitude) }, 512)[0];
         const double gain = signals::toneAmplitude (signals::slice (out, length - window, window), c.frequency, rate)
-                          / amplitude;
+                            / amplitude;
 
         const double a = c.amount / 100.0;
         const double table[] { 0.0, -0.1, 0.0, 0.3, 0.8 };
@@ -187,9 +198,9 @@ TEST_F (CharacterStage, GlueSmallSignalGainFollowsTheLowPeak)
         const int i = std::min ((int) position, 3);
         const double makeupDb = table[i] + (table[i + 1] - table[i]) * (position - i);
         const auto mixed = 1.0 + (lowPeakResponse (c.frequency, rate) - 1.0) * a;
-        const double expected = std::abs (mixed * signals::dcBlockerResponse (std::exp (-31.415928 / rate),
-                                                                              c.frequency, rate))
-                              * signals::fromDb (makeupDb);
+        const double expected =
+            std::abs (mixed * signals::dcBlockerResponse (std::exp (-31.415928 / rate), c.frequency, rate))
+            * signals::fromDb (makeupDb);
 
         EXPECT_NEAR (signals::toDb (gain), signals::toDb (expected), 0.01)
             << "Glue " << c.amount << " at " << c.frequency << " Hz";
@@ -225,9 +236,8 @@ TEST_F (CharacterStage, OnOffSwitchFadesLinearlyOverTwentyMilliseconds)
         referenceAccess.characterDcBlocker().coefficient = 1.0f;   // a plain copy
         const int referenceStart = switchingOn ? change : 0;
         Channels onRun { signals::slice (tone, referenceStart, length - referenceStart) };
-        signals::runInBlocks (onRun, blockSize, [&] (juce::AudioBuffer<float>& b) {
-            referenceAccess.processCharacter (b);
-        });
+        signals::runInBlocks (onRun, blockSize,
+                              [&] (juce::AudioBuffer<float>& b) { referenceAccess.processCharacter (b); });
 
         setParameter (proc.apvts, ParamIds::fyxOn, switchingOn ? 0.0f : 1.0f);
         prepare();
@@ -317,10 +327,10 @@ TEST (CharacterChain, GlueGainAndNonFiniteAmountThroughTheChain)
         const Signal tone = signals::sine (frequency, hostRate, length, amplitude);
         const Signal out = signals::process (proc, { tone, tone }, 512, 2)[0];
         const double gain = signals::toneAmplitude (signals::slice (out, length - window, window), frequency, hostRate)
-                          / amplitude;
+                            / amplitude;
         const double expected = std::abs (lowPeakResponse (frequency, rate)
                                           * signals::dcBlockerResponse (std::exp (-31.415928 / rate), frequency, rate))
-                              * signals::fromDb (0.8);
+                                * signals::fromDb (0.8);
 
         EXPECT_NEAR (signals::toDb (gain), signals::toDb (expected), 0.02) << frequency << " Hz";
     }
@@ -510,18 +520,23 @@ TEST_F (CharacterStage, SmearAndPushFollowTheirFormulasThroughChangesAndTails)
         int checkFrom, checkTo;   // where the behaviour shows
     } cases[] {
         { "Smear's tail after the tone", CharacterModes::smear, 1.0f, 1.0f, true, 20 * blockSize, change },
-        { "Smear's drive and make-up glide", CharacterModes::smear, 0.3f, 0.9f, true, change + 10 * blockSize, change + 11 * blockSize },
-        { "Smear's make-up follows the switch", CharacterModes::smear, 1.0f, 1.0f, false, change + 10 * blockSize, change + 30 * blockSize },
-        { "Push's attack on the second burst", CharacterModes::push, 1.0f, 1.0f, true, change + 10 * blockSize, change + 11 * blockSize },
+        { "Smear's drive and make-up glide", CharacterModes::smear, 0.3f, 0.9f, true, change + 10 * blockSize,
+          change + 11 * blockSize },
+        { "Smear's make-up follows the switch", CharacterModes::smear, 1.0f, 1.0f, false, change + 10 * blockSize,
+          change + 30 * blockSize },
+        { "Push's attack on the second burst", CharacterModes::push, 1.0f, 1.0f, true, change + 10 * blockSize,
+          change + 11 * blockSize },
         { "Push's release after the first", CharacterModes::push, 1.0f, 1.0f, true, 20 * blockSize, change },
-        { "Push's drive and make-up glide", CharacterModes::push, 0.4f, 0.8f, true, change + 10 * blockSize, change + 11 * blockSize },
+        { "Push's drive and make-up glide", CharacterModes::push, 0.4f, 0.8f, true, change + 10 * blockSize,
+          change + 11 * blockSize },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
         const auto setAmount = [&] (float a) {
-            setAmounts (0.0f, c.mode == CharacterModes::smear ? a * 100.0f : 0.0f, c.mode == CharacterModes::push ? a * 100.0f : 0.0f);
+            setAmounts (0.0f, c.mode == CharacterModes::smear ? a * 100.0f : 0.0f,
+                        c.mode == CharacterModes::push ? a * 100.0f : 0.0f);
         };
 
         setAmount (c.amountBefore);

@@ -15,10 +15,10 @@ namespace
     {
         const char* name;
         Stage stage;
-        void (*engage) (CompressorRig&);         // bypass off, settings that compress a loud tone
-        double (*steadyGain) (double amplitude); // settled gain of a half-rate tone (or key) of that amplitude
-        double quietGain;                        // gain of the compressed half under the threshold
-        const char* levelKnob;                   // a gain knob that listen must not follow
+        void (*engage) (CompressorRig&);           // bypass off, settings that compress a loud tone
+        double (*steadyGain) (double amplitude);   // settled gain of a half-rate tone (or key) of that amplitude
+        double quietGain;                          // gain of the compressed half under the threshold
+        const char* levelKnob;                     // a gain knob that listen must not follow
     };
 
     void PrintTo (const FrameCase& c, std::ostream* os) { *os << c.name; }
@@ -34,23 +34,17 @@ namespace
         rig.prepare();
     }
 
-    double fetSteadyGain (double amplitude)
-    {
-        return fromDb (6.0 - 4.0 + fetTargetDb (toDb (amplitude) + 6.0, 1));
-    }
+    double fetSteadyGain (double amplitude) { return fromDb (6.0 - 4.0 + fetTargetDb (toDb (amplitude) + 6.0, 1)); }
 
     void engageOpto (CompressorRig& rig)
     {
         rig.set (ParamIds::optoBypass, 0.0f);
-        rig.set (ParamIds::optoPeak, 50.0f);  // threshold -20 dB
+        rig.set (ParamIds::optoPeak, 50.0f);   // threshold -20 dB
         rig.set (ParamIds::optoGain, 3.0f);
         rig.prepare();
     }
 
-    double optoSteadyGain (double amplitude)
-    {
-        return fromDb (3.0 + optoTargetDb (toDb (amplitude), 50.0));
-    }
+    double optoSteadyGain (double amplitude) { return fromDb (3.0 + optoTargetDb (toDb (amplitude), 50.0)); }
 
     class CompressorFrame : public ::testing::TestWithParam<FrameCase>
     {
@@ -188,11 +182,16 @@ TEST_P (CompressorFrame, StereoModesCompressTheirHalfAndPassTheOtherAtUnity)
     const double under = GetParam().quietGain;
     const float quiet = 0.02f;
 
-    const struct { int mode; float mid, side; double midGain, sideGain; } cases[] {
+    const struct
+    {
+        int mode;
+        float mid, side;
+        double midGain, sideGain;
+    } cases[] {
         { 0, loud, 0.0f, compressed (loud), 0.0 },
         { 0, 0.0f, loud, 0.0, compressed (loud) },
-        { 0, loud, quiet, compressed (loud + quiet), compressed (loud + quiet) },   // linked on the louder channel,
-        { 0, loud, -quiet, compressed (loud + quiet), compressed (loud + quiet) },  // left or right
+        { 0, loud, quiet, compressed (loud + quiet), compressed (loud + quiet) },    // linked on the louder channel,
+        { 0, loud, -quiet, compressed (loud + quiet), compressed (loud + quiet) },   // left or right
         { 1, loud, 0.0f, compressed (loud), 0.0 },
         { 1, 0.0f, loud, 0.0, compressed (loud) },
         { 1, loud, quiet, compressed (loud), under },
@@ -215,8 +214,10 @@ TEST_P (CompressorFrame, StereoModesCompressTheirHalfAndPassTheOtherAtUnity)
 
         // A single-precision envelope can rest an ulp / (1 - release) short of its goal.
         const auto out = settledMidSide (r, c.mid, c.side);
-        EXPECT_NEAR (out.mid, c.mid * c.midGain, 5.0e-4 * std::abs (c.mid) + 1.0e-6) << "mode " << c.mode << ", mid " << c.mid;
-        EXPECT_NEAR (out.side, c.side * c.sideGain, 5.0e-4 * std::abs (c.side) + 1.0e-6) << "mode " << c.mode << ", side " << c.side;
+        EXPECT_NEAR (out.mid, c.mid * c.midGain, 5.0e-4 * std::abs (c.mid) + 1.0e-6)
+            << "mode " << c.mode << ", mid " << c.mid;
+        EXPECT_NEAR (out.side, c.side * c.sideGain, 5.0e-4 * std::abs (c.side) + 1.0e-6)
+            << "mode " << c.mode << ", side " << c.side;
     }
 }
 
@@ -226,7 +227,15 @@ TEST_P (CompressorFrame, ExternalKeyDucksAQuietSignalOnlyWhenSwitchedOnAndPresen
     const double under = GetParam().quietGain;
     const float quiet = 0.02f, key = loud;
 
-    const struct { const char* what; int mode; bool external; int keyChannels; float keyLeft, keyRight; double midGain, sideGain; } cases[] {
+    const struct
+    {
+        const char* what;
+        int mode;
+        bool external;
+        int keyChannels;
+        float keyLeft, keyRight;
+        double midGain, sideGain;
+    } cases[] {
         { "stereo key", 0, true, 2, key, key, ducked (key), ducked (key) },
         { "switch off", 0, false, 2, key, key, under, under },
         { "no sidechain", 0, true, 0, key, key, under, under },
@@ -268,11 +277,13 @@ TEST_P (CompressorFrame, ListenPlaysTheHighPassedKeyAtItsOwnLevelWhileBypassed)
         Channels b { tone, tone };
         rig.process (b);
 
-        const double expected = amplitude * std::abs (signals::highPassResponse (frequency, 200.0, rig.rate, std::sqrt (0.5)));
+        const double expected = amplitude
+                                * std::abs (signals::highPassResponse (frequency, 200.0, rig.rate, std::sqrt (0.5)));
 
         for (int c = 0; c < 2; ++c)
             EXPECT_NEAR (signals::toneAmplitude (signals::slice (b[c], n - window, window), frequency, rig.rate),
-                         expected, 1.0e-3 * expected) << frequency << " Hz, channel " << c;
+                         expected, 1.0e-3 * expected)
+                << frequency << " Hz, channel " << c;
 
         EXPECT_EQ (rig.published().load(), 0.0f);
     }
@@ -311,9 +322,13 @@ TEST_P (CompressorFrame, ListenTurnsEachStereoModesKeyBackIntoLeftAndRight)
         auto b = signals::fromMidSide (mid, side);
         r.process (b);
 
-        const auto bin = [&] (const Signal& x, double f) { return signals::toneBin (x.data() + n - window, window, f, r.rate); };
-        const auto hMid = signals::highPassResponse (midFrequency, 20.0, r.rate, std::sqrt (0.5)) * bin (mid, midFrequency);
-        const auto hSide = signals::highPassResponse (sideFrequency, 20.0, r.rate, std::sqrt (0.5)) * bin (side, sideFrequency);
+        const auto bin = [&] (const Signal& x, double f) {
+            return signals::toneBin (x.data() + n - window, window, f, r.rate);
+        };
+        const auto hMid = signals::highPassResponse (midFrequency, 20.0, r.rate, std::sqrt (0.5))
+                          * bin (mid, midFrequency);
+        const auto hSide = signals::highPassResponse (sideFrequency, 20.0, r.rate, std::sqrt (0.5))
+                           * bin (side, sideFrequency);
 
         EXPECT_LT (std::abs (bin (b[0], midFrequency) - c.leftFromMid * hMid), 1.0e-4) << "mode " << c.mode;
         EXPECT_LT (std::abs (bin (b[0], sideFrequency) - c.leftFromSide * hSide), 1.0e-4) << "mode " << c.mode;
@@ -322,10 +337,11 @@ TEST_P (CompressorFrame, ListenTurnsEachStereoModesKeyBackIntoLeftAndRight)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (BothCompressors, CompressorFrame,
-                          ::testing::Values (FrameCase { "Fet", Stage::fet, engageFet, fetSteadyGain, fromDb (2.0), ParamIds::fetInput },
-                                             FrameCase { "Opto", Stage::opto, engageOpto, optoSteadyGain, fromDb (3.0), ParamIds::optoGain }),
-                          [] (const auto& test) { return std::string (test.param.name); });
+INSTANTIATE_TEST_SUITE_P (
+    BothCompressors, CompressorFrame,
+    ::testing::Values (FrameCase { "Fet", Stage::fet, engageFet, fetSteadyGain, fromDb (2.0), ParamIds::fetInput },
+                       FrameCase { "Opto", Stage::opto, engageOpto, optoSteadyGain, fromDb (3.0), ParamIds::optoGain }),
+    [] (const auto& test) { return std::string (test.param.name); });
 
 // ---- through the whole chain -------------------------------------------------
 
@@ -338,16 +354,16 @@ namespace
         const char* name;
         Stage stage;
         std::vector<std::pair<const char*, float>> settings;   // the stage engaged, the other one bypassed
-        double keyedReductionDb;                                // for the key's peak, from the stage's curve
-        double detectorSag;                                     // how far short of it the detector may settle on a sine
+        double keyedReductionDb;                               // for the key's peak, from the stage's curve
+        double detectorSag;                                    // how far short of it the detector may settle on a sine
     };
 
     void PrintTo (const ChainCase& c, std::ostream* os) { *os << c.name; }
 
     constexpr double hostRate = 48000.0;
     constexpr int blockSize = 512;
-    constexpr float keyAmplitude = 0.5f;   // a 10 kHz key at -6 dB
-    constexpr float mainAmplitude = 0.05f; // a 300 Hz signal under both thresholds
+    constexpr float keyAmplitude = 0.5f;     // a 10 kHz key at -6 dB
+    constexpr float mainAmplitude = 0.05f;   // a 300 Hz signal under both thresholds
 
     class CompressorInTheChain : public ::testing::TestWithParam<ChainCase>
     {
@@ -367,7 +383,8 @@ namespace
             proc.prepareToPlay (hostRate, blockSize);
 
             const int n = (int) hostRate;
-            Channels in { signals::sine (300.0, hostRate, n, mainAmplitude), signals::sine (300.0, hostRate, n, mainAmplitude) };
+            Channels in { signals::sine (300.0, hostRate, n, mainAmplitude),
+                          signals::sine (300.0, hostRate, n, mainAmplitude) };
 
             for (int c = 0; c < sidechainChannels; ++c)
                 in.push_back (signals::sine (10000.0, hostRate, n, keyAmplitude));
@@ -375,7 +392,8 @@ namespace
             const auto out = signals::process (proc, in, blockSize, std::max (2 + sidechainChannels, 2));
             const int window = (int) (0.2 * hostRate);
 
-            lastPublished = (GetParam().stage == Stage::fet ? proc.fetGainReductionDb : proc.optoGainReductionDb).load();
+            lastPublished =
+                (GetParam().stage == Stage::fet ? proc.fetGainReductionDb : proc.optoGainReductionDb).load();
 
             return signals::toneAmplitude (signals::slice (out[0], n - window, window), 300.0, hostRate);
         }
@@ -404,23 +422,33 @@ TEST_P (CompressorInTheChain, SidechainKeysTheStageOnlyWhenSwitchedOnAndEnabled)
     EXPECT_EQ (mainLevel (0, true), reference);
 }
 
-INSTANTIATE_TEST_SUITE_P (
-    BothCompressors, CompressorInTheChain,
-    ::testing::Values (
-        // FET 4:1, -10 dB threshold; a 20 us attack and a 1.1 s release ride the key's peaks.
-        ChainCase { "Fet", Stage::fet,
-                    { { ParamIds::fetBypass, 0.0f }, { ParamIds::fetAttack, 7.0f }, { ParamIds::fetRelease, 1.0f }, { ParamIds::optoBypass, 1.0f } },
-                    (-10.0 - toDb (keyAmplitude)) * 0.75, 0.3 },
-        // Opto at -20 dB, 3:1; its 1 ms peak follower settles within a dB under the crest.
-        ChainCase { "Opto", Stage::opto, { { ParamIds::optoPeak, 50.0f } }, (-20.0 - toDb (keyAmplitude)) * 2.0 / 3.0, 2.0 / 3.0 }),
-    [] (const auto& test) { return std::string (test.param.name); });
+INSTANTIATE_TEST_SUITE_P (BothCompressors, CompressorInTheChain,
+                          ::testing::Values (
+                              // FET 4:1, -10 dB threshold; a 20 us attack and a 1.1 s release ride the key's peaks.
+                              ChainCase { "Fet",
+                                          Stage::fet,
+                                          { { ParamIds::fetBypass, 0.0f },
+                                            { ParamIds::fetAttack, 7.0f },
+                                            { ParamIds::fetRelease, 1.0f },
+                                            { ParamIds::optoBypass, 1.0f } },
+                                          (-10.0 - toDb (keyAmplitude)) * 0.75,
+                                          0.3 },
+                              // Opto at -20 dB, 3:1; its 1 ms peak follower settles within a dB under the crest.
+                              ChainCase { "Opto",
+                                          Stage::opto,
+                                          { { ParamIds::optoPeak, 50.0f } },
+                                          (-20.0 - toDb (keyAmplitude)) * 2.0 / 3.0,
+                                          2.0 / 3.0 }),
+                          [] (const auto& test) { return std::string (test.param.name); });
 
 TEST_P (CompressorInTheChain, ListenPlaysTheHighPassedSignalWhileBypassed)
 {
     const auto ids = idsFor (GetParam().stage);
     const int n = (int) hostRate;
-    const Channels in { signals::add (signals::sine (200.0, hostRate, n, 0.2f), signals::sine (2000.0, hostRate, n, 0.2f)),
-                        signals::add (signals::sine (200.0, hostRate, n, 0.1f), signals::sine (2000.0, hostRate, n, 0.3f)) };
+    const Channels in {
+        signals::add (signals::sine (200.0, hostRate, n, 0.2f), signals::sine (2000.0, hostRate, n, 0.2f)),
+        signals::add (signals::sine (200.0, hostRate, n, 0.1f), signals::sine (2000.0, hostRate, n, 0.3f))
+    };
 
     Channels outputs[2];
 
@@ -441,12 +469,15 @@ TEST_P (CompressorInTheChain, ListenPlaysTheHighPassedSignalWhileBypassed)
 
     for (const double f : { 200.0, 2000.0 })
     {
-        const double expectedDb = toDb (std::abs (signals::highPassResponse (f, 200.0, 2.0 * hostRate, std::sqrt (0.5))));
+        const double expectedDb = toDb (
+            std::abs (signals::highPassResponse (f, 200.0, 2.0 * hostRate, std::sqrt (0.5))));
 
         for (int c = 0; c < 2; ++c)
         {
-            const double heard = signals::toneAmplitude (signals::slice (outputs[1][c], n - window, window), f, hostRate);
-            const double passed = signals::toneAmplitude (signals::slice (outputs[0][c], n - window, window), f, hostRate);
+            const double heard = signals::toneAmplitude (signals::slice (outputs[1][c], n - window, window), f,
+                                                         hostRate);
+            const double passed = signals::toneAmplitude (signals::slice (outputs[0][c], n - window, window), f,
+                                                          hostRate);
             EXPECT_NEAR (toDb (heard / passed), expectedDb, 0.02) << f << " Hz, channel " << c;
         }
     }

@@ -31,45 +31,129 @@ namespace
 
     const std::vector<ExpectedPreset> expectedPresets {
         { "Init / Clean", 13, {} },
-        { "Drum Smash 30%", 13,
-          { { ParamIds::fetBypass, 0 }, { ParamIds::fetRatio, 4 }, { ParamIds::fetAttack, 7 }, { ParamIds::fetRelease, 6 }, { ParamIds::fetInput, 12 },
-            { ParamIds::fetOutput, 10 }, { ParamIds::fetScHpf, 60 }, { ParamIds::mix, 30 }, { ParamIds::output, -3.6f } } },
-        { "Room Pump", 13,
-          { { ParamIds::fetBypass, 0 }, { ParamIds::fetRatio, 1 }, { ParamIds::fetAttack, 6 }, { ParamIds::fetRelease, 5 }, { ParamIds::fetInput, 10 },
-            { ParamIds::fetOutput, 6 }, { ParamIds::fetScHpf, 80 }, { ParamIds::optoPeak, 40 }, { ParamIds::optoGain, 2 }, { ParamIds::output, -2 },
-            { ParamIds::limitOn, 1 }, { ParamIds::limitCeil, -1 } } },
-        { "Mid Punch / Side Crush", 13,
-          { { ParamIds::fetBypass, 0 }, { ParamIds::fetStereo, 3 }, { ParamIds::fetRatio, 4 }, { ParamIds::fetAttack, 7 }, { ParamIds::fetRelease, 6 },
-            { ParamIds::fetInput, 14 }, { ParamIds::fetOutput, 4 }, { ParamIds::postWidthHpf, 120 }, { ParamIds::output, -1.5f },
-            { ParamIds::limitOn, 1 }, { ParamIds::limitCeil, -1 } } },
-        { "Crunch First", 13,
-          { { ParamIds::satBypass, 0 }, { ParamIds::satType, 0 }, { ParamIds::drive, 45 }, { ParamIds::fetBypass, 0 }, { ParamIds::fetRatio, 1 },
-            { ParamIds::fetAttack, 4 }, { ParamIds::fetRelease, 5 }, { ParamIds::fetInput, 8 }, { ParamIds::fetOutput, 4 }, { ParamIds::output, -3.5f },
-            { ParamIds::limitOn, 1 }, { ParamIds::limitCeil, -1 } } },
-        { "Snare Crack", 27,
-          { { ParamIds::fetBypass, 0 }, { ParamIds::fetRatio, 0 }, { ParamIds::fetAttack, 6 }, { ParamIds::fetRelease, 6 }, { ParamIds::fetInput, 8 },
-            { ParamIds::fetOutput, 3 }, { ParamIds::satBypass, 0 }, { ParamIds::satType, 1 }, { ParamIds::drive, 30 }, { ParamIds::fyxPush, 50 },
-            { ParamIds::output, -3.3f }, { ParamIds::limitOn, 1 }, { ParamIds::limitCeil, -1 } } },
-        { "Trash Bus", 13,
-          { { ParamIds::satBypass, 0 }, { ParamIds::satType, 1 }, { ParamIds::drive, 80 }, { ParamIds::fetBypass, 0 }, { ParamIds::fetRatio, 3 },
-            { ParamIds::fetAttack, 7 }, { ParamIds::fetRelease, 7 }, { ParamIds::fetInput, 10 }, { ParamIds::fetOutput, 8 }, { ParamIds::fyxGlue, 40 },
-            { ParamIds::fyxPush, 50 }, { ParamIds::mix, 50 }, { ParamIds::limitOn, 1 }, { ParamIds::limitCeil, -6 }, { ParamIds::output, -4.4f } } },
-        { "Vocal 76 > 2A", 13,
-          { { ParamIds::satBypass, 0 }, { ParamIds::satType, 1 }, { ParamIds::drive, 25 }, { ParamIds::fetBypass, 0 }, { ParamIds::fetRatio, 0 },
-            { ParamIds::fetAttack, 5 }, { ParamIds::fetRelease, 5 }, { ParamIds::fetInput, 6 }, { ParamIds::fetOutput, 2 }, { ParamIds::fetScHpf, 100 },
-            { ParamIds::optoPeak, 40 }, { ParamIds::optoGain, 3 }, { ParamIds::scHpf, 100 }, { ParamIds::output, -2.6f }, { ParamIds::limitOn, 1 },
+        { "Drum Smash 30%",
+          13,
+          { { ParamIds::fetBypass, 0 },
+            { ParamIds::fetRatio, 4 },
+            { ParamIds::fetAttack, 7 },
+            { ParamIds::fetRelease, 6 },
+            { ParamIds::fetInput, 12 },
+            { ParamIds::fetOutput, 10 },
+            { ParamIds::fetScHpf, 60 },
+            { ParamIds::mix, 30 },
+            { ParamIds::output, -3.6f } } },
+        { "Room Pump",
+          13,
+          { { ParamIds::fetBypass, 0 },
+            { ParamIds::fetRatio, 1 },
+            { ParamIds::fetAttack, 6 },
+            { ParamIds::fetRelease, 5 },
+            { ParamIds::fetInput, 10 },
+            { ParamIds::fetOutput, 6 },
+            { ParamIds::fetScHpf, 80 },
+            { ParamIds::optoPeak, 40 },
+            { ParamIds::optoGain, 2 },
+            { ParamIds::output, -2 },
+            { ParamIds::limitOn, 1 },
             { ParamIds::limitCeil, -1 } } },
-        { "Bass Weight", 13,
-          { { ParamIds::satBypass, 0 }, { ParamIds::satType, 0 }, { ParamIds::drive, 35 }, { ParamIds::optoPeak, 45 }, { ParamIds::optoGain, 3 },
-            { ParamIds::preWidthHpf, 100 }, { ParamIds::postWidthHpf, 100 }, { ParamIds::output, 2 }, { ParamIds::limitOn, 1 },
+        { "Mid Punch / Side Crush",
+          13,
+          { { ParamIds::fetBypass, 0 },
+            { ParamIds::fetStereo, 3 },
+            { ParamIds::fetRatio, 4 },
+            { ParamIds::fetAttack, 7 },
+            { ParamIds::fetRelease, 6 },
+            { ParamIds::fetInput, 14 },
+            { ParamIds::fetOutput, 4 },
+            { ParamIds::postWidthHpf, 120 },
+            { ParamIds::output, -1.5f },
+            { ParamIds::limitOn, 1 },
             { ParamIds::limitCeil, -1 } } },
-        { "Gentle Width", 13, { { ParamIds::optoBypass, 1 }, { ParamIds::finalWidth, 10 }, { ParamIds::postWidthHpf, 120 } } },
+        { "Crunch First",
+          13,
+          { { ParamIds::satBypass, 0 },
+            { ParamIds::satType, 0 },
+            { ParamIds::drive, 45 },
+            { ParamIds::fetBypass, 0 },
+            { ParamIds::fetRatio, 1 },
+            { ParamIds::fetAttack, 4 },
+            { ParamIds::fetRelease, 5 },
+            { ParamIds::fetInput, 8 },
+            { ParamIds::fetOutput, 4 },
+            { ParamIds::output, -3.5f },
+            { ParamIds::limitOn, 1 },
+            { ParamIds::limitCeil, -1 } } },
+        { "Snare Crack",
+          27,
+          { { ParamIds::fetBypass, 0 },
+            { ParamIds::fetRatio, 0 },
+            { ParamIds::fetAttack, 6 },
+            { ParamIds::fetRelease, 6 },
+            { ParamIds::fetInput, 8 },
+            { ParamIds::fetOutput, 3 },
+            { ParamIds::satBypass, 0 },
+            { ParamIds::satType, 1 },
+            { ParamIds::drive, 30 },
+            { ParamIds::fyxPush, 50 },
+            { ParamIds::output, -3.3f },
+            { ParamIds::limitOn, 1 },
+            { ParamIds::limitCeil, -1 } } },
+        { "Trash Bus",
+          13,
+          { { ParamIds::satBypass, 0 },
+            { ParamIds::satType, 1 },
+            { ParamIds::drive, 80 },
+            { ParamIds::fetBypass, 0 },
+            { ParamIds::fetRatio, 3 },
+            { ParamIds::fetAttack, 7 },
+            { ParamIds::fetRelease, 7 },
+            { ParamIds::fetInput, 10 },
+            { ParamIds::fetOutput, 8 },
+            { ParamIds::fyxGlue, 40 },
+            { ParamIds::fyxPush, 50 },
+            { ParamIds::mix, 50 },
+            { ParamIds::limitOn, 1 },
+            { ParamIds::limitCeil, -6 },
+            { ParamIds::output, -4.4f } } },
+        { "Vocal 76 > 2A",
+          13,
+          { { ParamIds::satBypass, 0 },
+            { ParamIds::satType, 1 },
+            { ParamIds::drive, 25 },
+            { ParamIds::fetBypass, 0 },
+            { ParamIds::fetRatio, 0 },
+            { ParamIds::fetAttack, 5 },
+            { ParamIds::fetRelease, 5 },
+            { ParamIds::fetInput, 6 },
+            { ParamIds::fetOutput, 2 },
+            { ParamIds::fetScHpf, 100 },
+            { ParamIds::optoPeak, 40 },
+            { ParamIds::optoGain, 3 },
+            { ParamIds::scHpf, 100 },
+            { ParamIds::output, -2.6f },
+            { ParamIds::limitOn, 1 },
+            { ParamIds::limitCeil, -1 } } },
+        { "Bass Weight",
+          13,
+          { { ParamIds::satBypass, 0 },
+            { ParamIds::satType, 0 },
+            { ParamIds::drive, 35 },
+            { ParamIds::optoPeak, 45 },
+            { ParamIds::optoGain, 3 },
+            { ParamIds::preWidthHpf, 100 },
+            { ParamIds::postWidthHpf, 100 },
+            { ParamIds::output, 2 },
+            { ParamIds::limitOn, 1 },
+            { ParamIds::limitCeil, -1 } } },
+        { "Gentle Width",
+          13,
+          { { ParamIds::optoBypass, 1 }, { ParamIds::finalWidth, 10 }, { ParamIds::postWidthHpf, 120 } } },
     };
 
     // Session switches a preset leaves alone; the routing order is set apart.
     const std::vector<std::string> sessionSwitches {
-        ParamIds::osRender, ParamIds::fetScExt, ParamIds::optoScExt, ParamIds::fetScListen, ParamIds::scListen, ParamIds::preWidthScListen,
-        ParamIds::postWidthScListen,
+        ParamIds::osRender, ParamIds::fetScExt,         ParamIds::optoScExt,         ParamIds::fetScListen,
+        ParamIds::scListen, ParamIds::preWidthScListen, ParamIds::postWidthScListen,
     };
 
     constexpr int routingHostIndex = 36;
@@ -97,7 +181,12 @@ namespace
     // the wrappers turn these into begin/perform/end edit calls.
     struct HostEventRecorder : juce::AudioProcessorListener
     {
-        enum Kind { begin, value, end };
+        enum Kind
+        {
+            begin,
+            value,
+            end
+        };
 
         struct Event
         {
@@ -228,7 +317,11 @@ TEST (FactoryPresets, OneStepOfAnyIncludedParameterMarksModifiedAndStepBackClear
 
 TEST (FactoryPresets, RoutingChangeMarksModified)
 {
-    struct Case { int preset; int otherRouting; };
+    struct Case
+    {
+        int preset;
+        int otherRouting;
+    };
 
     for (const auto& c : { Case { 5, 13 }, Case { 0, 27 }, Case { 0, 12 }, Case { 0, 14 }, Case { 9, 119 } })
     {
@@ -301,8 +394,8 @@ TEST (FactoryPresets, RestoredStateSetsTheIndexWithoutApplyingThePreset)
 
     EXPECT_EQ (restored.currentPresetIndex.load(), 5);
     EXPECT_EQ (rawValue (restored.apvts, ParamIds::mix), 42.0f);
-    EXPECT_EQ (rawValue (restored.apvts, ParamIds::fetBypass), 1.0f);     // the preset would switch it off
-    EXPECT_EQ (rawValue (restored.apvts, ParamIds::routingState), 13.0f); // the preset would set 27
+    EXPECT_EQ (rawValue (restored.apvts, ParamIds::fetBypass), 1.0f);       // the preset would switch it off
+    EXPECT_EQ (rawValue (restored.apvts, ParamIds::routingState), 13.0f);   // the preset would set 27
     EXPECT_TRUE (restored.isPresetModified());
 
     // A state saved straight after choosing a preset comes back unmodified.

@@ -31,9 +31,13 @@ namespace
 
 TEST (FetCurves, RatioChoiceGivesTheSlope)
 {
-    const struct { float raw; double slope; } cases[] {
+    const struct
+    {
+        float raw;
+        double slope;
+    } cases[] {
         { 0.0f, 0.75 }, { 0.99f, 0.75 }, { 1.0f, 0.875 }, { 2.5f, 1.0 - 1.0 / 12.0 },
-        { 3.0f, 0.95 }, { 4.0f, 0.99 }, { -1.0f, 0.75 }, { 9.0f, 0.99 },
+        { 3.0f, 0.95 }, { 4.0f, 0.99 },  { -1.0f, 0.75 }, { 9.0f, 0.99 },
     };
 
     for (const auto& c : cases)
@@ -42,8 +46,14 @@ TEST (FetCurves, RatioChoiceGivesTheSlope)
 
 TEST (FetCompressor, QuietToneUnderTheThresholdPassesAtTheStageGainsOnly)
 {
-    const struct { float inputDb, outputDb, amplitude; } cases[] {
-        { 0.0f, 6.0f, 0.25f }, { 12.0f, -12.0f, 0.07f }, { -12.0f, 3.0f, 1.0f }, { -24.0f, 24.0f, 0.9f },
+    const struct
+    {
+        float inputDb, outputDb, amplitude;
+    } cases[] {
+        { 0.0f, 6.0f, 0.25f },
+        { 12.0f, -12.0f, 0.07f },
+        { -12.0f, 3.0f, 1.0f },
+        { -24.0f, 24.0f, 0.9f },
     };
 
     for (const auto& c : cases)
@@ -56,7 +66,8 @@ TEST (FetCompressor, QuietToneUnderTheThresholdPassesAtTheStageGainsOnly)
         rig.prepare();
 
         const int n = rig.samples (0.2);
-        const Channels in { signals::sine (1000.0, rig.rate, n, c.amplitude), signals::sine (1300.0, rig.rate, n, c.amplitude, 1.0) };
+        const Channels in { signals::sine (1000.0, rig.rate, n, c.amplitude),
+                            signals::sine (1300.0, rig.rate, n, c.amplitude, 1.0) };
         auto out = in;
         rig.process (out);
 
@@ -74,13 +85,14 @@ TEST (FetCompressor, QuietToneUnderTheThresholdPassesAtTheStageGainsOnly)
 
 TEST (FetCompressor, LoudToneSettlesAtTheStaticCurvesReduction)
 {
-    const struct { int ratio; float inputDb, outputDb, amplitude; } cases[] {
-        { 0, 0.0f, 0.0f, 0.5f },
-        { 1, 6.0f, -6.0f, 1.0f },
-        { 2, 12.0f, 0.0f, 0.5f },
-        { 3, -6.0f, 3.0f, 1.0f },
-        { 4, 10.0f, 0.0f, 1.0f },    // "All", 20 dB over the threshold: -19.8 dB
-        { 4, 0.0f, 0.0f, 0.3f },     // under the threshold
+    const struct
+    {
+        int ratio;
+        float inputDb, outputDb, amplitude;
+    } cases[] {
+        { 0, 0.0f, 0.0f, 0.5f },  { 1, 6.0f, -6.0f, 1.0f }, { 2, 12.0f, 0.0f, 0.5f },
+        { 3, -6.0f, 3.0f, 1.0f }, { 4, 10.0f, 0.0f, 1.0f },   // "All", 20 dB over the threshold: -19.8 dB
+        { 4, 0.0f, 0.0f, 0.3f },                              // under the threshold
     };
 
     for (const auto& c : cases)
@@ -124,7 +136,8 @@ TEST (FetCompressor, FastAttackOnASineSettlesNearItsPeakReduction)
 
     // With a 20 us attack and a 1.1 s release the envelope rides the peaks.
     const double target = fetTargetDb (0.0, 0);
-    const double gainDb = toDb (signals::rms (out[0].data() + n - window, window) / signals::rms (tone.data() + n - window, window));
+    const double gainDb = toDb (signals::rms (out[0].data() + n - window, window)
+                                / signals::rms (tone.data() + n - window, window));
     EXPECT_NEAR (gainDb, target, 0.15);
     EXPECT_NEAR (rig.published().load(), target, 0.15);
 }
@@ -230,7 +243,8 @@ TEST (FetCompressor, ANonFiniteEnvelopeReturnsToRestAfterTheCall)
         rig.process (overflow);
 
         const int n = rig.samples (0.05);
-        const Channels quiet { signals::sine (1000.0, rig.rate, n, 0.02f), signals::sine (1300.0, rig.rate, n, 0.015f) };
+        const Channels quiet { signals::sine (1000.0, rig.rate, n, 0.02f),
+                               signals::sine (1300.0, rig.rate, n, 0.015f) };
         auto out = quiet;
         rig.process (out);
 

@@ -63,7 +63,12 @@ TEST (Limiter, OffIsAPureDelayOfTheLookahead)
 
 TEST (Limiter, HoldsSamplePeaksUnderTheCeiling)
 {
-    struct Case { float ceilingDb; float drive; unsigned seed; };
+    struct Case
+    {
+        float ceilingDb;
+        float drive;
+        unsigned seed;
+    };
     const Case cases[] { { 0.0f, 4.0f, 3 }, { -6.0f, 2.0f, 4 }, { -12.0f, 8.0f, 5 }, { -0.3f, 1.1f, 6 } };
 
     for (const auto& c : cases)
@@ -71,7 +76,8 @@ TEST (Limiter, HoldsSamplePeaksUnderTheCeiling)
         SCOPED_TRACE (c.ceilingDb);
         OutputLimiter limiter;
         limiter.prepare (48000.0, 2);
-        Channels x { noise (48000, c.seed, c.drive), add (sine (97.0, 48000.0, 48000, c.drive), noise (48000, c.seed + 10, 0.2f)) };
+        Channels x { noise (48000, c.seed, c.drive),
+                     add (sine (97.0, 48000.0, 48000, c.drive), noise (48000, c.seed + 10, 0.2f)) };
         const float published = runLimiter (limiter, x, 512, true, c.ceilingDb);
         const double threshold = std::pow (10.0, c.ceilingDb / 20.0) * margin;
 
@@ -89,8 +95,15 @@ TEST (Limiter, HoldsTheCeilingUnderAHugeReduction)
     // peaks near +115 dBFS, and with the ceiling at -24 dB the limiter must
     // take off 140 dB. The running average then holds gains near 1e-7, far
     // below the rounding step of a single-precision difference from 1.
-    struct Case { float ceilingDb; float level; double rate; };
-    const Case cases[] { { -24.0f, 6.0e5f, 96000.0 }, { 0.0f, 1.0e6f, 48000.0 }, { -24.0f, 1.0e8f, 44100.0 },
+    struct Case
+    {
+        float ceilingDb;
+        float level;
+        double rate;
+    };
+    const Case cases[] { { -24.0f, 6.0e5f, 96000.0 },
+                         { 0.0f, 1.0e6f, 48000.0 },
+                         { -24.0f, 1.0e8f, 44100.0 },
                          { -12.0f, 3.0e3f, 192000.0 } };
 
     for (const auto& c : cases)
@@ -230,7 +243,8 @@ TEST (Limiter, ThroughTheChain)
         testhelpers::setParameter (proc.apvts, ParamIds::input, 12.0f);
         testhelpers::setParameter (proc.apvts, ParamIds::limitOn, on ? 1.0f : 0.0f);
         testhelpers::setParameter (proc.apvts, ParamIds::limitCeil, -3.0f);
-        testhelpers::setParameter (proc.apvts, ParamIds::optoBypass, 1.0f);   // its 0 dB threshold would take the peaks first
+        testhelpers::setParameter (proc.apvts, ParamIds::optoBypass,
+                                   1.0f);   // its 0 dB threshold would take the peaks first
         proc.prepareToPlay (rate, block);
         EXPECT_EQ (proc.getLatencySamples(), 60 + lookaheadFor (rate));
         auto out = process (proc, in, block, 2);

@@ -32,7 +32,10 @@ namespace
 
 TEST (OptoDetector, SettlesOnTheStaticCurveWhateverTheMemory)
 {
-    const struct { float thresholdDb, levelDb; } cases[] {
+    const struct
+    {
+        float thresholdDb, levelDb;
+    } cases[] {
         { -40.0f, 0.0f }, { -20.0f, -6.0f }, { -30.0f, -3.0f }, { -10.0f, -20.0f }, { 0.0f, -0.1f },
     };
 
@@ -89,7 +92,9 @@ TEST (OptoDetector, ProgrammeMemoryRisesWithSustainedReductionAndFadesWithout)
     // Without reduction deeper than 1 dB it fades with a 5 s time constant.
     int guard = 0;
 
-    while (runOptoDetector (d, 0.0f, -40.0f) < -1.0f && ++guard < (int) (10 * rate)) {}
+    while (runOptoDetector (d, 0.0f, -40.0f) < -1.0f && ++guard < (int) (10 * rate))
+    {
+    }
 
     const float start = d.memory;
     hold (d, 0.0f, -40.0f, 2.0);
@@ -114,7 +119,11 @@ TEST (OptoDetector, RecomputesTheSlowReleaseOnlyWhenTheMemoryHasMoved)
         EXPECT_FLOAT_EQ (d.slowRelease, std::exp (-1.0f / (0.25f * r)));
     }
 
-    const struct { float memoryShift; bool recomputed; } cases[] { { 0.0015f, false }, { 0.0025f, true } };
+    const struct
+    {
+        float memoryShift;
+        bool recomputed;
+    } cases[] { { 0.0015f, false }, { 0.0025f, true } };
 
     for (const auto& c : cases)
     {
@@ -155,11 +164,14 @@ TEST (OptoCompressor, NoReductionAtZeroPeakReductionOnlyTheGain)
 
 TEST (OptoCompressor, LoudToneSettlesAtTheStaticCurvesReduction)
 {
-    const struct { float peak, amplitude, gainDb; } cases[] {
+    const struct
+    {
+        float peak, amplitude, gainDb;
+    } cases[] {
         { 100.0f, 1.0f, 0.0f },   // -40 dB threshold, 0 dB level: -26.67 dB
         { 50.0f, 0.5f, 6.0f },
         { 25.0f, 1.0f, 10.0f },
-        { 10.0f, 0.5f, 3.0f },    // under the threshold
+        { 10.0f, 0.5f, 3.0f },   // under the threshold
     };
 
     for (const auto& c : cases)

@@ -159,7 +159,12 @@ TEST_F (ParameterLayoutTest, SignatureAtDefaultsIsTheWeightedSumOfThirtySixValue
 
 TEST_F (ParameterLayoutTest, EachSignatureEntryCarriesItsOwnWeight)
 {
-    const struct { const char* id; float value; double weight; } cases[] {
+    const struct
+    {
+        const char* id;
+        float value;
+        double weight;
+    } cases[] {
         { ParamIds::input, 3.0f, 1.0 },
         { ParamIds::drive, 10.0f, 1.6180339887 },
         { ParamIds::fetAttack, 5.0f, 6.8541019654042525 },

@@ -128,7 +128,11 @@ TEST (StageDesign, EachStageDesignsForTheRateItIsGiven)
 
 TEST (Preparation, ReportsTheSameLatencyInEveryMode)
 {
-    struct Case { double rate; int latency; };
+    struct Case
+    {
+        double rate;
+        int latency;
+    };
     // 60 samples of oversampling plus a 1 ms + 13 samples lookahead.
     const Case cases[] { { 44100.0, 117 }, { 48000.0, 121 }, { 96000.0, 169 } };
 
@@ -136,7 +140,8 @@ TEST (Preparation, ReportsTheSameLatencyInEveryMode)
         for (const bool fourTimes : { false, true })
             for (const bool limiterOn : { false, true })
             {
-                SCOPED_TRACE (testing::Message() << c.rate << (fourTimes ? " 4x" : " 2x") << (limiterOn ? " on" : " off"));
+                SCOPED_TRACE (testing::Message()
+                              << c.rate << (fourTimes ? " 4x" : " 2x") << (limiterOn ? " on" : " off"));
                 RuzaRezeProcessor proc;
                 testhelpers::setParameter (proc.apvts, ParamIds::osRender, fourTimes ? 1.0f : 0.0f);
                 testhelpers::setParameter (proc.apvts, ParamIds::limitOn, limiterOn ? 1.0f : 0.0f);

@@ -20,7 +20,7 @@
 // ends the run with a report.
 
 #ifndef CORVANE_CONCURRENCY_SECONDS
- #define CORVANE_CONCURRENCY_SECONDS 3
+#define CORVANE_CONCURRENCY_SECONDS 3
 #endif
 
 namespace
@@ -130,7 +130,8 @@ namespace
         SampleRingReader waveform, preWidth, postWidth;
         std::vector<float> copy ((size_t) scopeRingSize);
 
-        const auto follow = [&] (SampleRingReader& reader, const auto& ring, std::initializer_list<const std::atomic<float>*> channels) {
+        const auto follow = [&] (SampleRingReader& reader, const auto& ring,
+                                 std::initializer_list<const std::atomic<float>*> channels) {
             const auto position = loadRingPosition (ring);
             const auto span = reader.read (position.writeIndex, position.generation, -1);
 
@@ -175,7 +176,8 @@ TEST (ProcessorConcurrency, AudioHostAndWindowThreadsShareTheProcessorWithoutRac
     ASSERT_TRUE (testhelpers::setLayout (proc, 2, 2));
 
     // Every stage in, so that all three rings are written.
-    for (const char* id : { ParamIds::satBypass, ParamIds::fetBypass, ParamIds::optoBypass, ParamIds::preWidthBypass, ParamIds::postWidthBypass })
+    for (const char* id : { ParamIds::satBypass, ParamIds::fetBypass, ParamIds::optoBypass, ParamIds::preWidthBypass,
+                            ParamIds::postWidthBypass })
         testhelpers::setParameter (proc.apvts, id, 0.0f);
 
     testhelpers::setParameter (proc.apvts, ParamIds::limitOn, 1.0f);
@@ -196,11 +198,12 @@ TEST (ProcessorConcurrency, AudioHostAndWindowThreadsShareTheProcessorWithoutRac
     window.join();
 
     const double seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
-    std::printf ("[concurrency] %.1f s: %lld blocks (%.1f s of audio at 48 kHz), %lld saves, %lld restores, "
-                 "%lld parameter moves, %lld presets, %lld drags; window: %lld looks, %lld ring spans, %lld ring samples\n",
-                 seconds, n.blocks.load(), (double) n.samples.load() / 48000.0, n.saves.load(), n.restores.load(),
-                 n.parameterMoves.load(), n.presets.load(), n.drags.load(), n.looks.load(), n.spans.load(),
-                 n.ringSamples.load());
+    std::printf (
+        "[concurrency] %.1f s: %lld blocks (%.1f s of audio at 48 kHz), %lld saves, %lld restores, "
+        "%lld parameter moves, %lld presets, %lld drags; window: %lld looks, %lld ring spans, %lld ring samples\n",
+        seconds, n.blocks.load(), (double) n.samples.load() / 48000.0, n.saves.load(), n.restores.load(),
+        n.parameterMoves.load(), n.presets.load(), n.drags.load(), n.looks.load(), n.spans.load(),
+        n.ringSamples.load());
 
     EXPECT_EQ (n.nonFinite.load(), 0);
 

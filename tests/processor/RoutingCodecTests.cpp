@@ -16,16 +16,11 @@ namespace
     };
 
     const WorkedRow workedRows[] {
-        { 0, { Sat, FET, Opto, PreW, PostW } },
-        { 1, { Sat, FET, Opto, PostW, PreW } },
-        { 2, { Sat, FET, PreW, Opto, PostW } },
-        { 6, { Sat, Opto, FET, PreW, PostW } },
-        { 13, { Sat, PreW, FET, PostW, Opto } },
-        { 23, { Sat, PostW, PreW, Opto, FET } },
-        { 24, { FET, Sat, Opto, PreW, PostW } },
-        { 27, { FET, Sat, PreW, PostW, Opto } },
-        { 60, { Opto, PreW, Sat, FET, PostW } },
-        { 118, { PostW, PreW, Opto, Sat, FET } },
+        { 0, { Sat, FET, Opto, PreW, PostW } },   { 1, { Sat, FET, Opto, PostW, PreW } },
+        { 2, { Sat, FET, PreW, Opto, PostW } },   { 6, { Sat, Opto, FET, PreW, PostW } },
+        { 13, { Sat, PreW, FET, PostW, Opto } },  { 23, { Sat, PostW, PreW, Opto, FET } },
+        { 24, { FET, Sat, Opto, PreW, PostW } },  { 27, { FET, Sat, PreW, PostW, Opto } },
+        { 60, { Opto, PreW, Sat, FET, PostW } },  { 118, { PostW, PreW, Opto, Sat, FET } },
         { 119, { PostW, PreW, Opto, FET, Sat } },
     };
 }
@@ -76,11 +71,24 @@ TEST (RoutingCodec, OrdersAreListedLexicographically)
 
 TEST (RoutingCodec, RawValueRoundsHalvesToEvenAndClamps)
 {
-    const struct { float raw; int index; } cases[] {
-        { 12.5f, 12 }, { 13.5f, 14 }, { 13.4f, 13 }, { 0.5f, 0 }, { 118.5f, 118 }, { 119.4f, 119 },
-        { -3.0f, 0 }, { 250.0f, 119 }, { 0.0f, 0 }, { 119.0f, 119 },
+    const struct
+    {
+        float raw;
+        int index;
+    } cases[] {
+        { 12.5f, 12 },
+        { 13.5f, 14 },
+        { 13.4f, 13 },
+        { 0.5f, 0 },
+        { 118.5f, 118 },
+        { 119.4f, 119 },
+        { -3.0f, 0 },
+        { 250.0f, 119 },
+        { 0.0f, 0 },
+        { 119.0f, 119 },
         { std::numeric_limits<float>::quiet_NaN(), 0 },
-        { std::numeric_limits<float>::infinity(), 119 }, { -std::numeric_limits<float>::infinity(), 0 },
+        { std::numeric_limits<float>::infinity(), 119 },
+        { -std::numeric_limits<float>::infinity(), 0 },
     };
 
     for (const auto& c : cases)

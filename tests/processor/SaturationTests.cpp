@@ -72,12 +72,15 @@ protected:
     template <typename BeforeBlock>
     Channels run (Channels x, int blockSize, BeforeBlock&& beforeBlock)
     {
-        signals::runInBlocks (x, blockSize, [this] (juce::AudioBuffer<float>& b) { access.processSaturation (b); },
-                              beforeBlock);
+        signals::runInBlocks (
+            x, blockSize, [this] (juce::AudioBuffer<float>& b) { access.processSaturation (b); }, beforeBlock);
         return x;
     }
 
-    Channels run (Channels x, int blockSize) { return run (std::move (x), blockSize, [] (int) {}); }
+    Channels run (Channels x, int blockSize)
+    {
+        return run (std::move (x), blockSize, [] (int) {});
+    }
 
     float dcCoefficient() const { return std::exp (-31.415928f / (float) rate); }
 };
@@ -110,7 +113,11 @@ TEST_F (SaturationStage, DriveZeroPassesTheInputUpToFullScale)
 // harmonics after it. The second is odd-symmetric: no DC, no even harmonics.
 TEST_F (SaturationStage, EvenHarmonicsOnlyFromTheFirstCharacter)
 {
-    struct Case { bool secondCharacter; float drive; };
+    struct Case
+    {
+        bool secondCharacter;
+        float drive;
+    };
     const Case cases[] { { false, 60.0f }, { false, 100.0f }, { true, 60.0f }, { true, 100.0f } };
 
     constexpr int length = 88200;
@@ -168,18 +175,20 @@ TEST_F (SaturationStage, EvenHarmonicsOnlyFromTheFirstCharacter)
 // difference quotient would spike.
 TEST_F (SaturationStage, NoClickWhenDriveOrCharacterChange)
 {
-    struct Case { float driveBefore; bool secondBefore; float driveAfter; bool secondAfter; };
+    struct Case
+    {
+        float driveBefore;
+        bool secondBefore;
+        float driveAfter;
+        bool secondAfter;
+    };
     const Case cases[] {
-        { 0.0f, true, 100.0f, true },
-        { 100.0f, true, 0.0f, true },
-        { 30.0f, false, 80.0f, false },
-        { 100.0f, false, 100.0f, true },
-        { 100.0f, true, 100.0f, false },
-        { 20.0f, true, 90.0f, false },
+        { 0.0f, true, 100.0f, true },    { 100.0f, true, 0.0f, true },    { 30.0f, false, 80.0f, false },
+        { 100.0f, false, 100.0f, true }, { 100.0f, true, 100.0f, false }, { 20.0f, true, 90.0f, false },
     };
 
     constexpr int blockSize = 25;
-    constexpr int change = 81 * blockSize;    // 2025: a quarter period past a zero crossing, the peak
+    constexpr int change = 81 * blockSize;   // 2025: a quarter period past a zero crossing, the peak
     constexpr int length = 4000;
     constexpr float amplitude = 0.125f;
     const Signal tone = signals::sine (toneHz, rate, length, amplitude);
@@ -212,9 +221,8 @@ TEST_F (SaturationStage, NoClickWhenDriveOrCharacterChange)
                                            - staticCurve (tone[change - 1], c.driveBefore, c.secondBefore));
         const double atChange = maxStep (change - 2, change + 6);
 
-        EXPECT_LE (atChange, 1.1 * (steady + curveJump))
-            << "drive " << c.driveBefore << " -> " << c.driveAfter << ", second " << c.secondBefore << " -> "
-            << c.secondAfter;
+        EXPECT_LE (atChange, 1.1 * (steady + curveJump)) << "drive " << c.driveBefore << " -> " << c.driveAfter
+                                                         << ", second " << c.secondBefore << " -> " << c.secondAfter;
     }
 }
 
@@ -222,7 +230,14 @@ TEST_F (SaturationStage, NoClickWhenDriveOrCharacterChange)
 // path, and one publication per call, also for an empty slice.
 TEST_F (SaturationStage, RingHoldsTheOutputAndPublishesOncePerCall)
 {
-    enum class Path { active, off, draggedOut, fadingIn, bypassRamping };
+    enum class Path
+    {
+        active,
+        off,
+        draggedOut,
+        fadingIn,
+        bypassRamping
+    };
     const Path paths[] { Path::active, Path::off, Path::draggedOut, Path::fadingIn, Path::bypassRamping };
     const int callSizes[] { 300, 0, 400, 1, 700, 0 };
 

@@ -76,7 +76,16 @@ namespace
     // clicks, DC and overloads, each at a random level.
     struct Source
     {
-        enum Kind { noise, tone, silence, clicks, dc, square, count };
+        enum Kind
+        {
+            noise,
+            tone,
+            silence,
+            clicks,
+            dc,
+            square,
+            count
+        };
 
         Kind kind = noise;
         float level = 0.5f;
@@ -102,13 +111,13 @@ namespace
 
                 switch (kind)
                 {
-                    case noise:   x[i] = level * unit (rng); break;
-                    case tone:    x[i] = level * (float) std::sin (6.283185307179586 * phase); break;
+                    case noise: x[i] = level * unit (rng); break;
+                    case tone: x[i] = level * (float) std::sin (6.283185307179586 * phase); break;
                     case silence: x[i] = 0.0f; break;
-                    case clicks:  x[i] = (rng() % 997) == 0 ? level * 4.0f : 0.0f; break;
-                    case dc:      x[i] = level; break;
-                    case square:  x[i] = phase < 0.5 ? level : -level; break;
-                    case count:   break;
+                    case clicks: x[i] = (rng() % 997) == 0 ? level * 4.0f : 0.0f; break;
+                    case dc: x[i] = level; break;
+                    case square: x[i] = phase < 0.5 ? level : -level; break;
+                    case count: break;
                 }
             }
         }
@@ -125,7 +134,12 @@ namespace
     class Soak
     {
     public:
-        Soak (unsigned long long seedToUse, double seconds) : seed (seedToUse), secondsPerSession (seconds), rng (seedToUse) {}
+        Soak (unsigned long long seedToUse, double seconds)
+            : seed (seedToUse),
+              secondsPerSession (seconds),
+              rng (seedToUse)
+        {
+        }
 
         // Empty when every block of every session held, else the first failure.
         std::string run()
@@ -147,7 +161,8 @@ namespace
         std::string runSession (int index, const Session& s)
         {
             const int preparedSizes[] { 32, 64, 128, 256, 441, 480, 512, 1024, 2048, 4096, 8192 };
-            const int prepared = preparedSizes[std::uniform_int_distribution<size_t> (0, std::size (preparedSizes) - 1) (rng)];
+            const int prepared =
+                preparedSizes[std::uniform_int_distribution<size_t> (0, std::size (preparedSizes) - 1) (rng)];
 
             proc.releaseResources();
 
@@ -189,9 +204,11 @@ namespace
 
                 if (rng() % 100 == 0)
                 {
-                    const float garbage[] { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                    const float garbage[] { std::numeric_limits<float>::quiet_NaN(),
+                                            std::numeric_limits<float>::infinity(),
                                             -std::numeric_limits<float>::infinity() };
-                    buffer.setSample ((int) (rng() % (unsigned) totalChannels), (int) (rng() % (unsigned) n), garbage[rng() % 3]);
+                    buffer.setSample ((int) (rng() % (unsigned) totalChannels), (int) (rng() % (unsigned) n),
+                                      garbage[rng() % 3]);
                     ++tally.garbageSamples;
                 }
 
@@ -231,8 +248,8 @@ namespace
                     for (int c = 0; c < s.mainChannels; ++c)
                         worst = std::max (worst, std::abs (buffer.getSample (c, bad)));
 
-                    return blockWhere() + "limiter output " + std::to_string (worst) + " at sample " + std::to_string (bad)
-                           + ", above its threshold (ceiling "
+                    return blockWhere() + "limiter output " + std::to_string (worst) + " at sample "
+                           + std::to_string (bad) + ", above its threshold (ceiling "
                            + std::to_string (testhelpers::rawValue (proc.apvts, ParamIds::limitCeil)) + " dB now)";
                 }
 
@@ -240,7 +257,8 @@ namespace
                     return blockWhere() + "latency moved from " + std::to_string (latency) + " to "
                            + std::to_string (proc.getLatencySamples());
 
-                for (const auto* gr : { &proc.fetGainReductionDb, &proc.optoGainReductionDb, &proc.limiterGainReductionDb })
+                for (const auto* gr :
+                     { &proc.fetGainReductionDb, &proc.optoGainReductionDb, &proc.limiterGainReductionDb })
                     if (! std::isfinite (gr->load()))
                         return blockWhere() + "a published gain reduction is not finite";
 
@@ -264,7 +282,9 @@ namespace
             if (r < 0.6)
                 return std::uniform_int_distribution<int> (1, 32) (rng);
             if (r < 0.97)
-                return juce::jlimit (1, 8192, (int) std::exp (std::uniform_real_distribution<double> (0.0, std::log (8192.0)) (rng)));
+                return juce::jlimit (1, 8192,
+                                     (int) std::exp (
+                                         std::uniform_real_distribution<double> (0.0, std::log (8192.0)) (rng)));
 
             return std::uniform_int_distribution<int> (prepared, 8192) (rng);
         }
@@ -294,14 +314,16 @@ namespace
 
             if (chance (0.02))
             {
-                setNormalised (ParamIds::osRender, testhelpers::rawValue (proc.apvts, ParamIds::osRender) > 0.5f ? 0.0f : 1.0f);
+                setNormalised (ParamIds::osRender,
+                               testhelpers::rawValue (proc.apvts, ParamIds::osRender) > 0.5f ? 0.0f : 1.0f);
                 ++tally.osToggles;
             }
 
             if (chance (0.03))
             {
                 const int now = (int) testhelpers::rawValue (proc.apvts, ParamIds::routingState);
-                const int next = chance (0.5) ? (int) (rng() % 120) : juce::jlimit (0, 119, now + (chance (0.5) ? 1 : -1));
+                const int next = chance (0.5) ? (int) (rng() % 120)
+                                              : juce::jlimit (0, 119, now + (chance (0.5) ? 1 : -1));
                 setNormalised (ParamIds::routingState, (float) next / 119.0f);
                 ++tally.routingChanges;
             }
@@ -369,9 +391,9 @@ TEST (Soak, EverythingAtRandomStaysFiniteLimitedAllocationFreeAndEquallyLate)
                      "%lld automation jumps, %lld oversampling toggles, %lld routing changes, %lld drags, "
                      "%lld presets, %lld saves, %lld restores, %lld garbage input samples; %lld limited samples "
                      "checked, worst output / threshold %.8f; %.1f s wall\n",
-                     seed, t.audioSeconds, t.blocks, t.smallestBlock, t.largestBlock, t.grownBlocks,
-                     t.automationJumps, t.osToggles, t.routingChanges, t.drags, t.presets, t.saves, t.restores,
-                     t.garbageSamples, (long long) soak.bound.checkedSamples, soak.bound.worstRatio, wall);
+                     seed, t.audioSeconds, t.blocks, t.smallestBlock, t.largestBlock, t.grownBlocks, t.automationJumps,
+                     t.osToggles, t.routingChanges, t.drags, t.presets, t.saves, t.restores, t.garbageSamples,
+                     (long long) soak.bound.checkedSamples, soak.bound.worstRatio, wall);
         std::fflush (stdout);
 
         ASSERT_TRUE (failure.empty()) << failure;

@@ -10,12 +10,15 @@ namespace
 {
     juce::Array<juce::File> stateFiles (const char* folder)
     {
-        return juce::File (CORVANE_FUZZ_DIR).getChildFile (folder).findChildFiles (juce::File::findFiles, false, "*.state");
+        return juce::File (CORVANE_FUZZ_DIR)
+            .getChildFile (folder)
+            .findChildFiles (juce::File::findFiles, false, "*.state");
     }
 
     void expectHolds (const juce::String& what, const juce::MemoryBlock& block)
     {
-        const auto failure = statefuzz::runSavedState (static_cast<const std::uint8_t*> (block.getData()), block.getSize());
+        const auto failure = statefuzz::runSavedState (static_cast<const std::uint8_t*> (block.getData()),
+                                                       block.getSize());
         EXPECT_TRUE (failure.empty()) << what << ": " << failure;
     }
 }

@@ -84,9 +84,13 @@ TEST (State, BlockIsTheBinaryXmlEnvelope)
 
 TEST (State, PresetIndexIsClampedOnRestore)
 {
-    const struct { const char* attributes; int expected; } cases[] {
-        { "preset=\"12\"", 9 }, { "preset=\"-1\"", 0 }, { "", 0 }, { "preset=\"4\"", 4 },
-        { "preset=\"6abc\"", 6 }, { "preset=\"abc\"", 0 },
+    const struct
+    {
+        const char* attributes;
+        int expected;
+    } cases[] {
+        { "preset=\"12\"", 9 }, { "preset=\"-1\"", 0 },   { "", 0 },
+        { "preset=\"4\"", 4 },  { "preset=\"6abc\"", 6 }, { "preset=\"abc\"", 0 },
     };
 
     for (const auto& c : cases)
@@ -120,21 +124,30 @@ TEST (State, DamagedBlocksAreIgnored)
     const juce::uint8 endsInsideACharacter[] { 'V', 'C', '2', '!', 4, 0, 0, 0, '<', 's', 0xed };
     const auto drive40 = paramsXml ("preset=\"2\"", "<PARAM id=\"DRIVE\" value=\"40\"/>");
 
-    const struct { const char* what; juce::MemoryBlock block; } cases[] {
+    const struct
+    {
+        const char* what;
+        juce::MemoryBlock block;
+    } cases[] {
         { "empty", {} },
         { "too short", juce::MemoryBlock (valid.getData(), 8) },
         { "wrong magic", wrongMagic },
         { "zero length", withLength (0) },
         { "negative length", withLength (-20) },
         { "not XML", makeStateBlock ("this is not xml at all") },
-        { "another root tag", makeStateBlock ("<?xml version=\"1.0\"?><Settings preset=\"2\"><PARAM id=\"DRIVE\" value=\"40\"/></Settings>") },
-        { "text ends inside a character, length beyond the data", juce::MemoryBlock (endsInsideACharacter, sizeof (endsInsideACharacter)) },
+        { "another root tag",
+          makeStateBlock (
+              "<?xml version=\"1.0\"?><Settings preset=\"2\"><PARAM id=\"DRIVE\" value=\"40\"/></Settings>") },
+        { "text ends inside a character, length beyond the data",
+          juce::MemoryBlock (endsInsideACharacter, sizeof (endsInsideACharacter)) },
         { "text cut after the first byte of a character", withText (drive40, "\xc3", {}) },
         // Found by the fuzzer too: JUCE's reader loops for ever on these.
         { "an instruction followed by text inside an element",
-          makeStateBlock ("<?xml version=\"1.0\"?><Parameters preset=\"2\"><?x?>a<PARAM id=\"DRIVE\" value=\"40\"/></Parameters>") },
+          makeStateBlock (
+              "<?xml version=\"1.0\"?><Parameters preset=\"2\"><?x?>a<PARAM id=\"DRIVE\" value=\"40\"/></Parameters>") },
         { "an instruction, a comment and another instruction before text",
-          makeStateBlock (paramsXml ("preset=\"2\"", "<PARAM id=\"DRIVE\" value=\"40\"/> <?x?> <!-- c --><?y?>\ntext")) },
+          makeStateBlock (
+              paramsXml ("preset=\"2\"", "<PARAM id=\"DRIVE\" value=\"40\"/> <?x?> <!-- c --><?y?>\ntext")) },
         { "text between an instruction and the closing tag",
           makeStateBlock (paramsXml ("preset=\"2\"", "<PARAM id=\"DRIVE\" value=\"40\"/>a<?x?>b")) },
     };
@@ -162,20 +175,34 @@ TEST (State, BlocksTheReaderTakesSafelyLoad)
     const juce::String drive40 ("<PARAM id=\"DRIVE\" value=\"40\"/>");
     const juce::String declaration ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
 
-    const struct { const char* what; juce::MemoryBlock block; } cases[] {
-        { "white space before the declaration", makeStateBlock (" \r\n\t" + declaration + root + drive40 + "</Parameters>") },
+    const struct
+    {
+        const char* what;
+        juce::MemoryBlock block;
+    } cases[] {
+        { "white space before the declaration",
+          makeStateBlock (" \r\n\t" + declaration + root + drive40 + "</Parameters>") },
         { "no declaration", makeStateBlock (root + drive40 + "</Parameters>") },
-        { "a second instruction before the root", makeStateBlock (declaration + "<?editor mode=\"x\"?>\n" + root + drive40 + "</Parameters>") },
-        { "an instruction between elements", makeStateBlock (declaration + root + "<?x?> <!-- c --> " + drive40 + "<?y?></Parameters>") },
-        { "instructions and text after the root", makeStateBlock (declaration + root + drive40 + "</Parameters><?x?>") },
-        { "\"<?\" inside an attribute", makeStateBlock (declaration + "<Parameters preset=\"2\" note=\"&lt;?x?&gt;a\">" + drive40 + "</Parameters>") },
-        { "a byte that starts no character", withText (declaration + "<Parameters preset=\"2\" note=\"", "\xff", "\">" + drive40 + "</Parameters>") },
-        { "a character missing its last byte", withText (declaration + "<Parameters preset=\"2\" note=\"", "\xe2\x82", "\">" + drive40 + "</Parameters>") },
+        { "a second instruction before the root",
+          makeStateBlock (declaration + "<?editor mode=\"x\"?>\n" + root + drive40 + "</Parameters>") },
+        { "an instruction between elements",
+          makeStateBlock (declaration + root + "<?x?> <!-- c --> " + drive40 + "<?y?></Parameters>") },
+        { "instructions and text after the root",
+          makeStateBlock (declaration + root + drive40 + "</Parameters><?x?>") },
+        { "\"<?\" inside an attribute", makeStateBlock (declaration + "<Parameters preset=\"2\" note=\"&lt;?x?&gt;a\">"
+                                                        + drive40 + "</Parameters>") },
+        { "a byte that starts no character",
+          withText (declaration + "<Parameters preset=\"2\" note=\"", "\xff", "\">" + drive40 + "</Parameters>") },
+        { "a character missing its last byte",
+          withText (declaration + "<Parameters preset=\"2\" note=\"", "\xe2\x82", "\">" + drive40 + "</Parameters>") },
         { "a lone continuation byte in text", withText (declaration + root + drive40 + "a", "\xbf", "b</Parameters>") },
-        { "a first byte before plain text", withText (declaration + root + "<!-- ", "\xf0", "x -->" + drive40 + "</Parameters>") },
+        { "a first byte before plain text",
+          withText (declaration + root + "<!-- ", "\xf0", "x -->" + drive40 + "</Parameters>") },
         // JUCE's decoder reads these as "<?" before text and would loop for ever on them.
-        { "an instruction spelt with overlong characters", withText (declaration + root + drive40, "\xc0\xbc\xc0\xbfx?>a", "</Parameters>") },
-        { "stray bytes that read as an instruction", withText (declaration + root + drive40, "\xbc\xbfx?>a", "</Parameters>") },
+        { "an instruction spelt with overlong characters",
+          withText (declaration + root + drive40, "\xc0\xbc\xc0\xbfx?>a", "</Parameters>") },
+        { "stray bytes that read as an instruction",
+          withText (declaration + root + drive40, "\xbc\xbfx?>a", "</Parameters>") },
     };
 
     for (const auto& c : cases)
@@ -194,15 +221,17 @@ TEST (State, RootTagIsComparedIgnoringCaseAndOverlongLengthIsCut)
     {
         // Characters of two, three and four bytes are fine.
         RuzaRezeProcessor proc;
-        const auto block = makeStateBlock (paramsXml (juce::String::fromUTF8 ("preset=\"2\" note=\"\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\x9b\""),
-                                                      "<PARAM id=\"DRIVE\" value=\"40\"/>"));
+        const auto block = makeStateBlock (
+            paramsXml (juce::String::fromUTF8 ("preset=\"2\" note=\"\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\x9b\""),
+                       "<PARAM id=\"DRIVE\" value=\"40\"/>"));
         proc.setStateInformation (block.getData(), (int) block.getSize());
         EXPECT_FLOAT_EQ (rawValue (proc.apvts, ParamIds::drive), 40.0f);
         EXPECT_EQ (proc.currentPresetIndex.load(), 2);
     }
     {
         RuzaRezeProcessor proc;
-        const auto block = makeStateBlock ("<?xml version=\"1.0\"?><parameters preset=\"2\"><PARAM id=\"DRIVE\" value=\"40\"/></parameters>");
+        const auto block = makeStateBlock (
+            "<?xml version=\"1.0\"?><parameters preset=\"2\"><PARAM id=\"DRIVE\" value=\"40\"/></parameters>");
         proc.setStateInformation (block.getData(), (int) block.getSize());
         EXPECT_FLOAT_EQ (rawValue (proc.apvts, ParamIds::drive), 40.0f);
         EXPECT_EQ (proc.currentPresetIndex.load(), 2);
@@ -211,7 +240,10 @@ TEST (State, RootTagIsComparedIgnoringCaseAndOverlongLengthIsCut)
         RuzaRezeProcessor proc;
         auto block = makeStateBlock (paramsXml ("preset=\"3\"", "<PARAM id=\"DRIVE\" value=\"40\"/>"));
         auto* bytes = static_cast<juce::uint8*> (block.getData());
-        bytes[4] = 0xff; bytes[5] = 0xff; bytes[6] = 0; bytes[7] = 0;
+        bytes[4] = 0xff;
+        bytes[5] = 0xff;
+        bytes[6] = 0;
+        bytes[7] = 0;
         proc.setStateInformation (block.getData(), (int) block.getSize());
         EXPECT_FLOAT_EQ (rawValue (proc.apvts, ParamIds::drive), 40.0f);
         EXPECT_EQ (proc.currentPresetIndex.load(), 3);
@@ -269,7 +301,8 @@ TEST (State, NonFiniteStoredValuesFallBackToDefaults)
     {
         RuzaRezeProcessor proc;
         juce::String children;
-        for (auto* id : { ParamIds::drive, ParamIds::satBypass, ParamIds::fetRatio, ParamIds::routingState, ParamIds::mix, ParamIds::fetStereo })
+        for (auto* id : { ParamIds::drive, ParamIds::satBypass, ParamIds::fetRatio, ParamIds::routingState,
+                          ParamIds::mix, ParamIds::fetStereo })
             children << "<PARAM id=\"" << id << "\" value=\"" << spelling << "\"/>";
         children << "<PARAM id=\"INPUT\" value=\"3\"/>";
 

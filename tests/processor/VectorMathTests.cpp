@@ -83,12 +83,12 @@ TEST (VectorMath, EveryFunctionWithinOneUlpOnEveryElement)
 
     expectWithinOneUlp<double> ("log1p (exp (-2|v|))", -30.0, 30.0, vecmath::log1pExpMinusTwoAbs,
                                 [] (long double v) { return log1pl (expl (-2.0L * fabsl (v))); });
-    expectWithinOneUlp<double> ("tanh", -25.0, 25.0,
-                                [] (const double* in, double* out, int n) { vecmath::tanh (in, out, n); },
-                                [] (long double v) { return tanhl (v); });
-    expectWithinOneUlp<float> ("tanhf", -12.0f, 12.0f,
-                               [] (const float* in, float* out, int n) { vecmath::tanh (in, out, n); },
-                               [] (long double v) { return tanhl (v); });
+    expectWithinOneUlp<double> (
+        "tanh", -25.0, 25.0, [] (const double* in, double* out, int n) { vecmath::tanh (in, out, n); },
+        [] (long double v) { return tanhl (v); });
+    expectWithinOneUlp<float> (
+        "tanhf", -12.0f, 12.0f, [] (const float* in, float* out, int n) { vecmath::tanh (in, out, n); },
+        [] (long double v) { return tanhl (v); });
     expectWithinOneUlp<float> ("expf", -80.0f, 80.0f, vecmath::exp, [] (long double v) { return expl (v); });
     expectWithinOneUlp<float> ("logf", 1.0e-6f, 1000.0f, vecmath::log, [] (long double v) { return logl (v); });
     expectWithinOneUlp<float> ("log10f", 1.0e-6f, 1000.0f, vecmath::log10, [] (long double v) { return log10l (v); });

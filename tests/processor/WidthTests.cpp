@@ -26,8 +26,10 @@ namespace
     };
 
     const Instance instances[] {
-        { "pre", ModuleIds::preWidth, ParamIds::width, ParamIds::preWidthHpf, ParamIds::preWidthBypass, ParamIds::preWidthScListen },
-        { "post", ModuleIds::postWidth, ParamIds::finalWidth, ParamIds::postWidthHpf, ParamIds::postWidthBypass, ParamIds::postWidthScListen },
+        { "pre", ModuleIds::preWidth, ParamIds::width, ParamIds::preWidthHpf, ParamIds::preWidthBypass,
+          ParamIds::preWidthScListen },
+        { "post", ModuleIds::postWidth, ParamIds::finalWidth, ParamIds::postWidthHpf, ParamIds::postWidthBypass,
+          ParamIds::postWidthScListen },
     };
 
     // Side gain and normalisation of a width setting.
@@ -162,9 +164,17 @@ TEST_F (WidthStage, MidAndSideGainsFollowTheWidth)
 // 21 Hz, where it takes the fourth-order Butterworth's 3 dB off a 21 Hz side.
 TEST_F (WidthStage, SideHighPassSwitchesOnAbove20Hz)
 {
-    struct Case { float cutoff; double tone; bool filtered; };
-    const Case cases[] { { 20.0f, 21.0, false }, { 21.0f, 21.0, true }, { 21.0f, 42.0, true },
-                         { 150.0f, 100.0, true }, { 20.0f, 10.0, false } };
+    struct Case
+    {
+        float cutoff;
+        double tone;
+        bool filtered;
+    };
+    const Case cases[] { { 20.0f, 21.0, false },
+                         { 21.0f, 21.0, true },
+                         { 21.0f, 42.0, true },
+                         { 150.0f, 100.0, true },
+                         { 20.0f, 10.0, false } };
 
     constexpr int length = 88200;
 
@@ -186,10 +196,10 @@ TEST_F (WidthStage, SideHighPassSwitchesOnAbove20Hz)
             // Whole periods of the tone from the second half of the signal on.
             const int tonePeriod = (int) std::lround (rate / c.tone);
             const int window = (length / 2 / tonePeriod) * tonePeriod;
-            const double sideGain = signals::toneAmplitude (signals::slice (side (out), length - window, window),
-                                                            c.tone, rate) / 0.4;
-            const double midGain = signals::toneAmplitude (signals::slice (mid (out), length - window, window),
-                                                           c.tone, rate) / 0.2;
+            const double sideGain =
+                signals::toneAmplitude (signals::slice (side (out), length - window, window), c.tone, rate) / 0.4;
+            const double midGain =
+                signals::toneAmplitude (signals::slice (mid (out), length - window, window), c.tone, rate) / 0.2;
             const double expected = c.filtered ? sideHighPassGain (c.cutoff, c.tone, rate) : 1.0;
 
             EXPECT_NEAR (sideGain, expected, 0.002) << inst.name << " cutoff " << c.cutoff << " tone " << c.tone;
@@ -286,7 +296,12 @@ TEST_F (WidthStage, MonoBufferLeavesAudioAndRingsUntouched)
 // instance's ring untouched.
 TEST_F (WidthStage, RingPublishesOncePerStereoCall)
 {
-    enum class Path { active, off, draggedOut };
+    enum class Path
+    {
+        active,
+        off,
+        draggedOut
+    };
     const int callSizes[] { 300, 0, 400, 1, 700, 0 };
 
     for (const auto& inst : instances)
@@ -356,7 +371,11 @@ TEST_F (WidthStage, RingPublishesOncePerStereoCall)
 // gives bit-identical channels at the output.
 TEST (WidthChain, NarrowingAndListenGiveIdenticalChannelsAtTheOutput)
 {
-    struct Setting { const char* id; float value; };
+    struct Setting
+    {
+        const char* id;
+        float value;
+    };
     const std::vector<std::vector<Setting>> cases {
         { { ParamIds::width, -100.0f } },
         { { ParamIds::finalWidth, -100.0f } },
@@ -422,9 +441,16 @@ TEST_F (WidthStage, DragFadeAndBypassRampShareTheOutputOnTheActivePathAndInListe
     const int start = 8 * blockSize;
     const int length = start + dragLength + 8 * blockSize;
 
-    const struct { const char* what; bool listen; bool drag; } cases[] {
-        { "drag, active", false, true }, { "bypass, active", false, false },
-        { "drag, listen", true, true }, { "bypass, listen", true, false },
+    const struct
+    {
+        const char* what;
+        bool listen;
+        bool drag;
+    } cases[] {
+        { "drag, active", false, true },
+        { "bypass, active", false, false },
+        { "drag, listen", true, true },
+        { "bypass, listen", true, false },
     };
 
     for (const auto& inst : instances)
@@ -445,15 +471,17 @@ TEST_F (WidthStage, DragFadeAndBypassRampShareTheOutputOnTheActivePathAndInListe
 
             setUp();
             Channels out = input;
-            signals::runInBlocks (out, blockSize, [&] (juce::AudioBuffer<float>& b) { process (inst, b); }, [&] (int s) {
-                if (s != start)
-                    return;
+            signals::runInBlocks (
+                out, blockSize, [&] (juce::AudioBuffer<float>& b) { process (inst, b); },
+                [&] (int s) {
+                    if (s != start)
+                        return;
 
-                if (c.drag)
-                    access.dragFades()[inst.module].fadingOut = true;
-                else
-                    setParameter (proc.apvts, inst.bypass, 1.0f);
-            });
+                    if (c.drag)
+                        access.dragFades()[inst.module].fadingOut = true;
+                    else
+                        setParameter (proc.apvts, inst.bypass, 1.0f);
+                });
 
             const int fade = c.drag ? dragLength : rampLength;
             const bool moves = c.drag || ! c.listen;
@@ -486,7 +514,13 @@ TEST_F (WidthStage, SideFiltersHoldNothingOverFromBeforeTheOffPathOrAHighPassSwi
     const Channels note = stereoTones (noteLength);
     const Channels silence (2, Signal ((size_t) gap, 0.0f));
 
-    const struct { const char* what; const char* id; float during; float after; } ways[] {
+    const struct
+    {
+        const char* what;
+        const char* id;
+        float during;
+        float after;
+    } ways[] {
         { "off path", "bypass", 1.0f, 0.0f },
         { "high-pass off and on", "hpf", 20.0f, 150.0f },
     };

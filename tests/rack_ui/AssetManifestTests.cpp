@@ -61,13 +61,16 @@ TEST (AssetManifest, ShippedManifestListsEveryAssetInOrder)
     EXPECT_FLOAT_EQ (m.vuPivot.x, expectedVuPivotX);
     EXPECT_FLOAT_EQ (m.vuPivot.y, expectedVuPivotY);
     EXPECT_FLOAT_EQ (m.vuRadius, expectedVuRadius);
-    EXPECT_EQ (m.vuFace, juce::Rectangle<float> (expectedVuFace[0], expectedVuFace[1], expectedVuFace[2], expectedVuFace[3]));
+    EXPECT_EQ (m.vuFace,
+               juce::Rectangle<float> (expectedVuFace[0], expectedVuFace[1], expectedVuFace[2], expectedVuFace[3]));
 }
 
 TEST (AssetManifest, TextThatIsNotAJsonObjectGivesTheEmptyManifest)
 {
-    const char* const texts[] { "", "   ", "not json", "{", "{ \"assets\": [ }",
-                                "[ { \"name\": \"a\", \"file\": \"a.png\" } ]", "42", "\"text\"", "null" };
+    const char* const texts[] {
+        "",   "   ",      "not json", "{", "{ \"assets\": [ }", "[ { \"name\": \"a\", \"file\": \"a.png\" } ]",
+        "42", "\"text\"", "null"
+    };
 
     for (const auto* text : texts)
     {
@@ -81,26 +84,33 @@ TEST (AssetManifest, TextThatIsNotAJsonObjectGivesTheEmptyManifest)
 
 TEST (AssetManifest, AssetFieldsTakeTheirDefaultsAndRules)
 {
-    struct Case { const char* json; Fields expected; };
+    struct Case
+    {
+        const char* json;
+        Fields expected;
+    };
     const int biggest = std::numeric_limits<int>::max();
 
     const Case cases[] {
         { R"({ "name": "n", "file": "f.png", "x": -4, "y": 7, "w": 38, "h": 40, "frames": 3, "anchor": "control" })",
           { "n", "f.png", "control", -4, 7, 38, 40, 3 } },
-        { R"({ "name": "n", "file": "f.png" })",                   { "n", "f.png", "module", 0, 0, 0, 0, 1 } },
-        { R"({ "name": "n", "file": "f.png", "anchor": null })",   { "n", "f.png", "", 0, 0, 0, 0, 1 } },
-        { R"({ "name": "n", "file": "f.png", "anchor": "" })",     { "n", "f.png", "", 0, 0, 0, 0, 1 } },
-        { R"({ "name": "n", "file": "f.png", "frames": 0 })",      { "n", "f.png", "module", 0, 0, 0, 0, 1 } },
-        { R"({ "name": "n", "file": "f.png", "frames": -5 })",     { "n", "f.png", "module", 0, 0, 0, 0, 1 } },
-        { R"({ "name": "n", "file": "f.png", "frames": 1.9 })",    { "n", "f.png", "module", 0, 0, 0, 0, 1 } },
-        { R"({ "name": "n", "file": "f.png", "frames": 128 })",    { "n", "f.png", "module", 0, 0, 0, 0, 128 } },
-        { R"({ "name": "n", "file": "f.png", "frames": null })",   { "n", "f.png", "module", 0, 0, 0, 0, 1 } },
+        { R"({ "name": "n", "file": "f.png" })", { "n", "f.png", "module", 0, 0, 0, 0, 1 } },
+        { R"({ "name": "n", "file": "f.png", "anchor": null })", { "n", "f.png", "", 0, 0, 0, 0, 1 } },
+        { R"({ "name": "n", "file": "f.png", "anchor": "" })", { "n", "f.png", "", 0, 0, 0, 0, 1 } },
+        { R"({ "name": "n", "file": "f.png", "frames": 0 })", { "n", "f.png", "module", 0, 0, 0, 0, 1 } },
+        { R"({ "name": "n", "file": "f.png", "frames": -5 })", { "n", "f.png", "module", 0, 0, 0, 0, 1 } },
+        { R"({ "name": "n", "file": "f.png", "frames": 1.9 })", { "n", "f.png", "module", 0, 0, 0, 0, 1 } },
+        { R"({ "name": "n", "file": "f.png", "frames": 128 })", { "n", "f.png", "module", 0, 0, 0, 0, 128 } },
+        { R"({ "name": "n", "file": "f.png", "frames": null })", { "n", "f.png", "module", 0, 0, 0, 0, 1 } },
         { R"({ "name": "n", "file": "f.png", "x": 2.9, "y": -2.9 })", { "n", "f.png", "module", 2, -2, 0, 0, 1 } },
-        { R"({ "name": "n", "file": "f.png", "w": null, "h": 5 })",   { "n", "f.png", "module", 0, 0, 0, 5, 1 } },
+        { R"({ "name": "n", "file": "f.png", "w": null, "h": 5 })", { "n", "f.png", "module", 0, 0, 0, 5, 1 } },
         { R"({ "name": 5, "file": "f.png", "w": "12", "h": "7.8" })", { "5", "f.png", "module", 0, 0, 12, 7, 1 } },
-        { R"({ "name": "n", "file": "f.png", "w": 1e12, "x": -1e12 })", { "n", "f.png", "module", -biggest - 1, 0, biggest, 0, 1 } },
-        { R"({ "name": "n", "file": "f.png", "w": 4294967297, "x": -4294967297 })", { "n", "f.png", "module", -biggest - 1, 0, biggest, 0, 1 } },
-        { R"({ "name": "n", "file": "f.png", "version": 3, "scale": 2, "extra": [1] })", { "n", "f.png", "module", 0, 0, 0, 0, 1 } },
+        { R"({ "name": "n", "file": "f.png", "w": 1e12, "x": -1e12 })",
+          { "n", "f.png", "module", -biggest - 1, 0, biggest, 0, 1 } },
+        { R"({ "name": "n", "file": "f.png", "w": 4294967297, "x": -4294967297 })",
+          { "n", "f.png", "module", -biggest - 1, 0, biggest, 0, 1 } },
+        { R"({ "name": "n", "file": "f.png", "version": 3, "scale": 2, "extra": [1] })",
+          { "n", "f.png", "module", 0, 0, 0, 0, 1 } },
     };
 
     for (const auto& c : cases)
@@ -151,7 +161,8 @@ TEST (AssetManifest, RepeatedNameKeepsBothEntriesButLooksUpTheFirst)
 
 TEST (AssetManifest, LookupsAreExactAndBounded)
 {
-    const auto m = parseAssets (R"({ "name": "led.amber.on", "file": "a.png" }, { "name": "led.amber.off", "file": "b.png" })");
+    const auto m = parseAssets (
+        R"({ "name": "led.amber.on", "file": "a.png" }, { "name": "led.amber.off", "file": "b.png" })");
 
     const char* const misses[] { "LED.amber.on", "led.amber", "led.amber.on ", "", "led_amber_on" };
 
@@ -179,7 +190,9 @@ TEST (AssetManifest, VuGeometryIsTakenOnlyFromArraysOfTheRightLength)
 
     const Case cases[] {
         { R"("vu": { "pivot": [84.9, 119.75], "radius": 91.8, "face": [9, 9, 152, 77] })",
-          { 84.9f, 119.75f }, 91.8f, { 9.0f, 9.0f, 152.0f, 77.0f } },
+          { 84.9f, 119.75f },
+          91.8f,
+          { 9.0f, 9.0f, 152.0f, 77.0f } },
         { R"("vu": { "pivot": [1, 2, 3], "radius": 5, "face": [1, 2, 3] })", {}, 5.0f, {} },
         { R"("vu": { "pivot": [1], "face": [1, 2, 3, 4, 5] })", {}, 0.0f, {} },
         { R"("vu": { "pivot": 3, "face": "9, 9, 152, 77" })", {}, 0.0f, {} },
@@ -226,7 +239,11 @@ TEST (AssetManifest, MovingTakesEntriesNamesAndVuGeometry)
 
 TEST (AssetManifest, OnlyPositiveSizesWhoseSheetFitsAreDrawable)
 {
-    struct Case { int w, h, frames; bool drawable; };
+    struct Case
+    {
+        int w, h, frames;
+        bool drawable;
+    };
     const int biggest = std::numeric_limits<int>::max();
 
     const Case cases[] {
@@ -240,12 +257,12 @@ TEST (AssetManifest, OnlyPositiveSizesWhoseSheetFitsAreDrawable)
         { 26, -26, 1, false },
         { 26, 26, 0, false },
         { 26, 26, -3, false },
-        { 1, biggest, 1, false },            // 2h does not fit
-        { 1, 600, biggest / 600, false },    // 2h x frames does not fit
-        { biggest, 1, 1, false },            // 2w does not fit
-        { 20000, 20000, 1, false },          // 40000 x 40000 x 4 bytes does not fit
-        { 8192, 16383, 1, true },            // 16384 x 32766 x 4 bytes just fits
-        { 8192, 16384, 1, false },           // 16384 x 32768 x 4 bytes is one too many
+        { 1, biggest, 1, false },           // 2h does not fit
+        { 1, 600, biggest / 600, false },   // 2h x frames does not fit
+        { biggest, 1, 1, false },           // 2w does not fit
+        { 20000, 20000, 1, false },         // 40000 x 40000 x 4 bytes does not fit
+        { 8192, 16383, 1, true },           // 16384 x 32766 x 4 bytes just fits
+        { 8192, 16384, 1, false },          // 16384 x 32768 x 4 bytes is one too many
     };
 
     for (const auto& c : cases)

@@ -13,59 +13,62 @@
 
 namespace
 {
-juce::File assetsDir() { return juce::File (CORVANE_ASSETS_DIR); }
+    juce::File assetsDir() { return juce::File (CORVANE_ASSETS_DIR); }
 
-juce::var loadManifest()
-{
-    return juce::JSON::parse (assetsDir().getChildFile ("manifest.json").loadFileAsString());
-}
+    juce::var loadManifest()
+    {
+        return juce::JSON::parse (assetsDir().getChildFile ("manifest.json").loadFileAsString());
+    }
 
-const ManifestRow& rowNamed (const char* name)
-{
-    for (auto& row : expectedAssets)
-        if (juce::String (row.name) == name)
-            return row;
+    const ManifestRow& rowNamed (const char* name)
+    {
+        for (auto& row : expectedAssets)
+            if (juce::String (row.name) == name)
+                return row;
 
-    ADD_FAILURE() << "no asset " << name;
-    return expectedAssets[0];
-}
+        ADD_FAILURE() << "no asset " << name;
+        return expectedAssets[0];
+    }
 
-juce::Image loadSheet (const ManifestRow& row)
-{
-    juce::PNGImageFormat png;
-    juce::FileInputStream in (assetsDir().getChildFile (row.file));
-    return in.openedOk() ? png.decodeImage (in) : juce::Image();
-}
+    juce::Image loadSheet (const ManifestRow& row)
+    {
+        juce::PNGImageFormat png;
+        juce::FileInputStream in (assetsDir().getChildFile (row.file));
+        return in.openedOk() ? png.decodeImage (in) : juce::Image();
+    }
 
-struct PngHeader
-{
-    bool valid = false;
-    juce::uint32 width = 0, height = 0;
-    int bitDepth = 0, colourType = -1;
-};
+    struct PngHeader
+    {
+        bool valid = false;
+        juce::uint32 width = 0, height = 0;
+        int bitDepth = 0, colourType = -1;
+    };
 
-// Reads the IHDR chunk straight from the file bytes.
-PngHeader readPngHeader (const juce::File& file)
-{
-    juce::MemoryBlock bytes;
-    PngHeader header;
+    // Reads the IHDR chunk straight from the file bytes.
+    PngHeader readPngHeader (const juce::File& file)
+    {
+        juce::MemoryBlock bytes;
+        PngHeader header;
 
-    if (! file.loadFileAsData (bytes) || bytes.getSize() < 33)
+        if (! file.loadFileAsData (bytes) || bytes.getSize() < 33)
+            return header;
+
+        auto* b = static_cast<const juce::uint8*> (bytes.getData());
+        const juce::uint8 signature[] { 0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a };
+        auto be32 = [b] (int at) {
+            return (juce::uint32) b[at] << 24 | (juce::uint32) b[at + 1] << 16 | (juce::uint32) b[at + 2] << 8
+                   | b[at + 3];
+        };
+
+        header.valid = std::equal (std::begin (signature), std::end (signature), b) && be32 (8) == 13
+                       && std::string (reinterpret_cast<const char*> (b + 12), 4) == "IHDR";
+        header.width = be32 (16);
+        header.height = be32 (20);
+        header.bitDepth = b[24];
+        header.colourType = b[25];
         return header;
-
-    auto* b = static_cast<const juce::uint8*> (bytes.getData());
-    const juce::uint8 signature[] { 0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a };
-    auto be32 = [b] (int at) { return (juce::uint32) b[at] << 24 | (juce::uint32) b[at + 1] << 16 | (juce::uint32) b[at + 2] << 8 | b[at + 3]; };
-
-    header.valid = std::equal (std::begin (signature), std::end (signature), b) && be32 (8) == 13
-                   && std::string (reinterpret_cast<const char*> (b + 12), 4) == "IHDR";
-    header.width = be32 (16);
-    header.height = be32 (20);
-    header.bitDepth = b[24];
-    header.colourType = b[25];
-    return header;
-}
-} // namespace
+    }
+}   // namespace
 
 TEST (AssetManifest, ListsTheShippedAssetsInOrder)
 {

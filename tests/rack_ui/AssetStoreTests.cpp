@@ -103,8 +103,7 @@ namespace
         for (int y = 0; y < image.getHeight(); ++y)
             for (int x = 0; x < image.getWidth(); ++x)
                 if (data.getPixelColour (x, y).getAlpha() != 0)
-                    bounds = bounds.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1)
-                                              : bounds.getUnion ({ x, y, 1, 1 });
+                    bounds = bounds.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : bounds.getUnion ({ x, y, 1, 1 });
 
         return bounds;
     }
@@ -155,10 +154,14 @@ TEST (AssetStore, ScaleAboveOneGivesTheSheetOtherwiseTheOneTimesCopy)
     StoreFixture f;
     const auto knob = f.indexOf ("knob.72.strip");
 
-    struct Case { float scale; bool fullSheet; };
+    struct Case
+    {
+        float scale;
+        bool fullSheet;
+    };
     const auto nan = std::numeric_limits<float>::quiet_NaN();
     const auto inf = std::numeric_limits<float>::infinity();
-    const Case cases[] { { 1.0f, false }, { 1.01f, true }, { 2.0f, true }, { inf, true }, { 0.5f, false },
+    const Case cases[] { { 1.0f, false }, { 1.01f, true },  { 2.0f, true }, { inf, true },  { 0.5f, false },
                          { 0.0f, false }, { -1.0f, false }, { nan, false }, { -inf, false } };
 
     const auto sheet = f.store->getImage (knob, 2.0f);
@@ -259,7 +262,7 @@ TEST (AssetStore, DrawAssetSnapsTheOffsetCornerAndPicksTheImageForTheDeviceScale
         juce::Point<float> position;
         float scale;
         float displayScale;
-        juce::Rectangle<int> devicePixels; // before clipping to the canvas
+        juce::Rectangle<int> devicePixels;   // before clipping to the canvas
         bool fullSheet;
     };
 
@@ -301,11 +304,20 @@ TEST (AssetStore, DrawAssetSnapsTheOffsetCornerAndPicksTheImageForTheDeviceScale
 
 TEST (AssetStore, FrameIndexRoundsHalvesAwayFromZeroAndClamps)
 {
-    struct Case { double value; int frames; int expected; };
+    struct Case
+    {
+        double value;
+        int frames;
+        int expected;
+    };
     const Case cases[] {
-        { 0.5, 128, 64 }, { 1.7, 128, 127 }, { -1.0, 128, 0 }, { std::nan (""), 128, 0 }, { 0.9, 1, 0 },
-        { 0.9, 0, 0 }, { 0.9, -4, 0 }, { 0.0, 128, 0 }, { 1.0, 128, 127 }, { 0.25, 3, 1 }, { 0.2499, 3, 0 },
-        { 0.5, 2, 1 }, { 0.4999, 2, 0 }, { std::numeric_limits<double>::infinity(), 128, 127 },
+        { 0.5, 128, 64 },  { 1.7, 128, 127 },
+        { -1.0, 128, 0 },  { std::nan (""), 128, 0 },
+        { 0.9, 1, 0 },     { 0.9, 0, 0 },
+        { 0.9, -4, 0 },    { 0.0, 128, 0 },
+        { 1.0, 128, 127 }, { 0.25, 3, 1 },
+        { 0.2499, 3, 0 },  { 0.5, 2, 1 },
+        { 0.4999, 2, 0 },  { std::numeric_limits<double>::infinity(), 128, 127 },
     };
 
     for (const auto& c : cases)
@@ -317,8 +329,16 @@ TEST (AssetStore, FrameImageIsABandOfTheStripSharingItsPixels)
     StoreFixture f;
     const auto knob = f.indexOf ("knob.80.strip");
 
-    struct Case { float value; float scale; int frame; int side; };
-    const Case cases[] { { 1.0f, 1.0f, 127, 80 }, { 0.5f, 2.0f, 64, 160 }, { 0.0f, 1.0f, 0, 80 }, { -3.0f, 2.0f, 0, 160 } };
+    struct Case
+    {
+        float value;
+        float scale;
+        int frame;
+        int side;
+    };
+    const Case cases[] {
+        { 1.0f, 1.0f, 127, 80 }, { 0.5f, 2.0f, 64, 160 }, { 0.0f, 1.0f, 0, 80 }, { -3.0f, 2.0f, 0, 160 }
+    };
 
     for (const auto& c : cases)
     {

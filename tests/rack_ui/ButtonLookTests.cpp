@@ -39,17 +39,17 @@ namespace
 //==============================================================================
 TEST (LedLook, LampFollowsStateInversionAndUnplugging)
 {
-    struct Case { const char* colour; bool inverted, on, unplugged, lit; };
+    struct Case
+    {
+        const char* colour;
+        bool inverted, on, unplugged, lit;
+    };
     const Case cases[] {
-        { "amber", false, false, false, false },
-        { "amber", false, true,  false, true },
-        { "amber", true,  false, false, true },
-        { "amber", true,  true,  false, false },
-        { "amber", true,  false, true,  false },
-        { "amber", false, true,  true,  false },
-        { "red",   false, true,  false, true },
-        { "red",   false, false, false, false },
-        { "red",   false, true,  true,  false },
+        { "amber", false, false, false, false }, { "amber", false, true, false, true },
+        { "amber", true, false, false, true },   { "amber", true, true, false, false },
+        { "amber", true, false, true, false },   { "amber", false, true, true, false },
+        { "red", false, true, false, true },     { "red", false, false, false, false },
+        { "red", false, true, true, false },
     };
 
     for (const auto& c : cases)
@@ -99,8 +99,15 @@ TEST (LedLook, LampIsCentredWithAWholePixelOffset)
 
 TEST (LedLook, CaptionRightOfTheLamp)
 {
-    struct Case { int width; bool highlighted; bool colourGiven; };
-    const Case cases[] { { 120, false, false }, { 120, true, false }, { 90, false, true }, { 90, true, true }, { 35, false, false } };
+    struct Case
+    {
+        int width;
+        bool highlighted;
+        bool colourGiven;
+    };
+    const Case cases[] {
+        { 120, false, false }, { 120, true, false }, { 90, false, true }, { 90, true, true }, { 35, false, false }
+    };
 
     for (const auto& c : cases)
     {
@@ -141,14 +148,17 @@ TEST (LedLook, CaptionRightOfTheLamp)
 
 TEST (LedToggleButton, TakesClicksOnlyOnItsBand)
 {
-    struct Case { int w, h, x, y; bool hit; };
+    struct Case
+    {
+        int w, h, x, y;
+        bool hit;
+    };
     const Case cases[] {
-        { 40, 26, 6, 5, true },   { 40, 26, 33, 20, true }, { 40, 26, 20, 12, true },
-        { 40, 26, 5, 12, false }, { 40, 26, 34, 12, false },
-        { 40, 26, 20, 4, false }, { 40, 26, 20, 21, false },
-        { 40, 10, 20, 0, true },  { 40, 10, 20, 9, true },   // 10 px high: its full height
-        { 40, 17, 20, 0, true }, { 40, 17, 20, 15, true }, { 40, 17, 20, 16, false },
-        { 13, 26, 6, 12, true },  { 12, 26, 6, 12, false }, { 10, 26, 6, 12, false },
+        { 40, 26, 6, 5, true },    { 40, 26, 33, 20, true },  { 40, 26, 20, 12, true },
+        { 40, 26, 5, 12, false },  { 40, 26, 34, 12, false }, { 40, 26, 20, 4, false },
+        { 40, 26, 20, 21, false }, { 40, 10, 20, 0, true },   { 40, 10, 20, 9, true },   // 10 px high: its full height
+        { 40, 17, 20, 0, true },   { 40, 17, 20, 15, true },  { 40, 17, 20, 16, false },
+        { 13, 26, 6, 12, true },   { 12, 26, 6, 12, false },  { 10, 26, 6, 12, false },
     };
 
     for (const auto& c : cases)
@@ -173,15 +183,21 @@ TEST (LedToggleButton, TakesClicksOnlyOnItsBand)
 //==============================================================================
 TEST (LitButtonLook, SpriteAndTextFollowTheState)
 {
-    struct Case { bool on, down, highlighted; const char* sprite; juce::uint32 text; float textY; };
+    struct Case
+    {
+        bool on, down, highlighted;
+        const char* sprite;
+        juce::uint32 text;
+        float textY;
+    };
     const Case cases[] {
-        { false, false, false, "button.lit.off",  0xff6a675f, 0.0f },
-        { false, false, true,  "button.lit.off",  0xff8a867c, 0.0f },
-        { true,  false, false, "button.lit.on",   0xff3a1a00, 0.0f },
-        { true,  false, true,  "button.lit.on",   0xff3a1a00, 0.0f },
-        { true,  true,  false, "button.lit.down", 0xff6a675f, 1.0f },
-        { true,  true,  true,  "button.lit.down", 0xff8a867c, 1.0f },
-        { false, true,  false, "button.lit.down", 0xff6a675f, 1.0f },
+        { false, false, false, "button.lit.off", 0xff6a675f, 0.0f },
+        { false, false, true, "button.lit.off", 0xff8a867c, 0.0f },
+        { true, false, false, "button.lit.on", 0xff3a1a00, 0.0f },
+        { true, false, true, "button.lit.on", 0xff3a1a00, 0.0f },
+        { true, true, false, "button.lit.down", 0xff6a675f, 1.0f },
+        { true, true, true, "button.lit.down", 0xff8a867c, 1.0f },
+        { false, true, false, "button.lit.down", 0xff6a675f, 1.0f },
     };
 
     for (const auto width : { 134, 67 })
@@ -202,8 +218,9 @@ TEST (LitButtonLook, SpriteAndTextFollowTheState)
             EXPECT_EQ (onlyImage (r).centre, synthetic::spriteColour (c.sprite)) << c.sprite;
             EXPECT_TRUE (render::near (onlyImage (r).destination, { 0.0f, 0.0f, 134.0f * scale, 30.0f * scale }));
 
-            const auto want = render::expectedText ("Vol Match", makeRackFont (10.5f, 1.0f, 0.14f), juce::Colour (c.text),
-                                                    { 0.0f, c.textY, (float) width, 30.0f }, juce::Justification::centred);
+            const auto want = render::expectedText ("Vol Match", makeRackFont (10.5f, 1.0f, 0.14f),
+                                                    juce::Colour (c.text), { 0.0f, c.textY, (float) width, 30.0f },
+                                                    juce::Justification::centred);
             EXPECT_TRUE (render::sameGlyphs (r.glyphs, want)) << c.sprite << " " << c.highlighted;
         }
     }
@@ -211,18 +228,25 @@ TEST (LitButtonLook, SpriteAndTextFollowTheState)
 
 TEST (RatioButtonLook, NarrowOrWideAndLitUnlessUnplugged)
 {
-    struct Case { int width; bool on, down, highlighted, unplugged; const char* sprite; bool glow; juce::uint32 text; };
+    struct Case
+    {
+        int width;
+        bool on, down, highlighted, unplugged;
+        const char* sprite;
+        bool glow;
+        juce::uint32 text;
+    };
     const Case cases[] {
-        { 31, false, false, false, false, "button.selector.off",      false, 0xffa09b91 },
-        { 31, false, false, true,  false, "button.selector.off",      false, 0xffc4bfb4 },
-        { 49, true,  false, false, false, "button.selector.on",       true,  0xfffff4e6 },
-        { 50, true,  false, false, false, "button.selector.wide.on",  true,  0xfffff4e6 },
-        { 62, true,  false, true,  false, "button.selector.wide.on",  true,  0xfffff4e6 },
-        { 62, true,  true,  false, false, "button.selector.wide.down", false, 0xffa09b91 },
-        { 31, false, true,  true,  false, "button.selector.down",     false, 0xffc4bfb4 },
-        { 31, true,  false, false, true,  "button.selector.off",      false, 0xffa09b91 },
-        { 62, true,  false, true,  true,  "button.selector.wide.off", false, 0xffc4bfb4 },
-        { 36, true,  true,  false, true,  "button.selector.down",     false, 0xffa09b91 },
+        { 31, false, false, false, false, "button.selector.off", false, 0xffa09b91 },
+        { 31, false, false, true, false, "button.selector.off", false, 0xffc4bfb4 },
+        { 49, true, false, false, false, "button.selector.on", true, 0xfffff4e6 },
+        { 50, true, false, false, false, "button.selector.wide.on", true, 0xfffff4e6 },
+        { 62, true, false, true, false, "button.selector.wide.on", true, 0xfffff4e6 },
+        { 62, true, true, false, false, "button.selector.wide.down", false, 0xffa09b91 },
+        { 31, false, true, true, false, "button.selector.down", false, 0xffc4bfb4 },
+        { 31, true, false, false, true, "button.selector.off", false, 0xffa09b91 },
+        { 62, true, false, true, true, "button.selector.wide.off", false, 0xffc4bfb4 },
+        { 36, true, true, false, true, "button.selector.down", false, 0xffa09b91 },
     };
 
     for (const auto& c : cases)
@@ -246,8 +270,8 @@ TEST (RatioButtonLook, NarrowOrWideAndLitUnlessUnplugged)
         const auto wide = juce::String (c.sprite).contains ("wide");
         const auto scale = (float) c.width / (wide ? 62.0f : 31.0f);
         EXPECT_EQ (onlyImage (r).centre, synthetic::spriteColour (c.sprite)) << c.width << " " << c.sprite;
-        EXPECT_TRUE (render::near (onlyImage (r).destination,
-                                   { 0.0f, 0.0f, (float) c.width, (wide ? 26.0f : 24.0f) * scale }))
+        EXPECT_TRUE (
+            render::near (onlyImage (r).destination, { 0.0f, 0.0f, (float) c.width, (wide ? 26.0f : 24.0f) * scale }))
             << c.sprite << " " << onlyImage (r).destination.toString();
 
         const auto font = makeRackFont (10.0f, 1.0f, 0.0f);
@@ -255,8 +279,8 @@ TEST (RatioButtonLook, NarrowOrWideAndLitUnlessUnplugged)
         auto want = c.glow ? render::expectedText ("4:1", font, juce::Colour (0x80ffdcb4), { 0.0f, 1.0f, w, 24.0f },
                                                    juce::Justification::centred)
                            : std::vector<render::Glyph>();
-        const auto text = render::expectedText ("4:1", font, juce::Colour (c.text), { 0.0f, c.down ? 1.0f : 0.0f, w, 24.0f },
-                                                juce::Justification::centred);
+        const auto text = render::expectedText ("4:1", font, juce::Colour (c.text),
+                                                { 0.0f, c.down ? 1.0f : 0.0f, w, 24.0f }, juce::Justification::centred);
         want.insert (want.end(), text.begin(), text.end());
         EXPECT_TRUE (render::sameGlyphs (r.glyphs, want)) << c.width << " " << c.sprite << " unplugged " << c.unplugged;
     }
@@ -265,12 +289,18 @@ TEST (RatioButtonLook, NarrowOrWideAndLitUnlessUnplugged)
 //==============================================================================
 namespace
 {
-    struct KeyCase { bool down, highlighted; const char* sprite; juce::uint32 body; float s; };
+    struct KeyCase
+    {
+        bool down, highlighted;
+        const char* sprite;
+        juce::uint32 body;
+        float s;
+    };
     const KeyCase keyCases[] {
-        { false, false, "button.key.off",  0xff2a2a2c, 1.0f },
-        { false, true,  "button.key.off",  0xff1a1a1c, 1.0f },
-        { true,  false, "button.key.down", 0xff1e1e20, 0.94f },
-        { true,  true,  "button.key.down", 0xff1e1e20, 0.94f },
+        { false, false, "button.key.off", 0xff2a2a2c, 1.0f },
+        { false, true, "button.key.off", 0xff1a1a1c, 1.0f },
+        { true, false, "button.key.down", 0xff1e1e20, 0.94f },
+        { true, true, "button.key.down", 0xff1e1e20, 0.94f },
     };
 
     const juce::Colour iconShadow (0x73000000);
@@ -304,7 +334,8 @@ TEST (KeyLook, GearKeyShrinksWhenPressedAndDarkensWhenHovered)
         EXPECT_NEAR (bounds.getY(), 13.0f - 6.2f * c.s, 1.0e-3f);
         EXPECT_NEAR (bounds.getBottom(), 13.0f + 6.2f * c.s, 1.0e-3f);
         EXPECT_TRUE (render::near (render::boundsOf (shadow[0]), bounds.translated (0.0f, 0.8f)));
-        EXPECT_TRUE (render::near (render::boundsOf (hub[0]), { 13.0f - 1.8f * c.s, 13.0f - 1.8f * c.s, 3.6f * c.s, 3.6f * c.s }));
+        EXPECT_TRUE (render::near (render::boundsOf (hub[0]),
+                                   { 13.0f - 1.8f * c.s, 13.0f - 1.8f * c.s, 3.6f * c.s, 3.6f * c.s }));
 
         // Between two teeth the outline is the ring of radius 4.6 s; a tooth fills what lies beyond it.
         const auto& gear = body[0].shape;
@@ -335,9 +366,11 @@ TEST (KeyLook, ArrowKeysPointTheirWay)
             const auto body = r.fillsIn (juce::Colour (c.body));
             ASSERT_EQ (body.size(), 1u);
             const auto s = c.s;
-            EXPECT_TRUE (render::near (render::boundsOf (body[0]), { 13.0f - 4.0f * s, 13.0f - 5.0f * s, 8.0f * s, 10.0f * s }));
+            EXPECT_TRUE (
+                render::near (render::boundsOf (body[0]), { 13.0f - 4.0f * s, 13.0f - 5.0f * s, 8.0f * s, 10.0f * s }));
             ASSERT_EQ (r.fillsIn (iconShadow).size(), 1u);
-            EXPECT_TRUE (render::near (render::boundsOf (r.fillsIn (iconShadow)[0]), render::boundsOf (body[0]).translated (0.0f, 0.8f)));
+            EXPECT_TRUE (render::near (render::boundsOf (r.fillsIn (iconShadow)[0]),
+                                       render::boundsOf (body[0]).translated (0.0f, 0.8f)));
 
             // The tip is on the side it points to; the flat back on the other.
             const auto& arrow = body[0].shape;
@@ -352,12 +385,14 @@ TEST (KeyLook, ArrowKeysPointTheirWay)
 
 TEST (KeyLook, FaceScaleFollowsTheButtonWidth)
 {
-    struct Case { int x, w, buttonWidth; float scale; };
+    struct Case
+    {
+        int x, w, buttonWidth;
+        float scale;
+    };
     const Case cases[] {
-        { 0, 26, 26, 1.0f },
-        { 0, 26, 39, 1.5f },
-        { 2, 26, 30, 1.0f },     // face = w + 2x
-        { -13, 26, 40, 1.0f },   // a face of 0 is drawn at scale 1
+        { 0, 26, 26, 1.0f },   { 0, 26, 39, 1.5f }, { 2, 26, 30, 1.0f },   // face = w + 2x
+        { -13, 26, 40, 1.0f },                                             // a face of 0 is drawn at scale 1
         { -20, 26, 40, 1.0f },
     };
 
@@ -383,7 +418,8 @@ TEST (KeyLook, FaceScaleFollowsTheButtonWidth)
 TEST (ButtonLooks, MissingSpritesLeaveTextAndIcons)
 {
     synthetic::Options options;
-    options.omitted.addArray ({ "led.amber.on", "led.amber.off", "button.lit.off", "button.selector.off", "button.key.off" });
+    options.omitted.addArray (
+        { "led.amber.on", "led.amber.off", "button.lit.off", "button.selector.off", "button.key.off" });
     Fixture f (options);
 
     LedToggleLookAndFeel led (f.assets, false, "amber");

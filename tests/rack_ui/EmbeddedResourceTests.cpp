@@ -100,7 +100,9 @@ TEST (EmbeddedResources, FindGivesEachFileUnchangedFollowedByAZeroByte)
 
 TEST (EmbeddedResources, FindMissesNullEmptyAndUnknownIdentifiers)
 {
-    const char* const misses[] { nullptr, "", "manifest.json", "MANIFEST_JSON", "manifest_json_", "knob_72_strip@2x.png" };
+    const char* const misses[] {
+        nullptr, "", "manifest.json", "MANIFEST_JSON", "manifest_json_", "knob_72_strip@2x.png"
+    };
 
     for (const auto* id : misses)
     {
@@ -128,7 +130,11 @@ TEST (EmbeddedResources, FindMatchesByHashAloneWhileSourceFileNameComparesText)
 
 TEST (EmbeddedResources, SourceFileNameOfEachIdentifierAndOfOtherTexts)
 {
-    struct Case { const char* id; const char* fileName; };
+    struct Case
+    {
+        const char* id;
+        const char* fileName;
+    };
     const Case cases[] {
         { "manifest_json", "manifest.json" },
         { "knob_72_strip2x_png", "knob_72_strip@2x.png" },
@@ -160,8 +166,14 @@ TEST (EmbeddedResources, LoadTextFindsTheWholeManifestByItsExactName)
     ASSERT_GT (disk.getSize(), 0u);
     EXPECT_EQ (text, juce::String::fromUTF8 ((const char*) disk.getData(), (int) disk.getSize()));
 
-    const char* const misses[] { "Manifest.json", "MANIFEST.JSON", "assets/manifest.json", "/manifest.json",
-                                 "manifest_json", "manifest.json ", "manifest", "" };
+    const char* const misses[] { "Manifest.json",
+                                 "MANIFEST.JSON",
+                                 "assets/manifest.json",
+                                 "/manifest.json",
+                                 "manifest_json",
+                                 "manifest.json ",
+                                 "manifest",
+                                 "" };
 
     for (const auto* name : misses)
         EXPECT_TRUE (ui::loadEmbeddedText (name).isEmpty()) << name;
@@ -175,8 +187,9 @@ TEST (EmbeddedResources, LoadImageDecodesSheetsByTheirExactName)
     EXPECT_EQ (knob.getHeight(), 18432);
 
     // The manifest is found but does not decode; the others are not found.
-    const char* const misses[] { "manifest.json", "knob_72_strip2x_png", "Knob_72_strip@2x.png",
-                                 "assets/knob_72_strip@2x.png", "knob_72_strip@2x", "" };
+    const char* const misses[] { "manifest.json",        "knob_72_strip2x_png",
+                                 "Knob_72_strip@2x.png", "assets/knob_72_strip@2x.png",
+                                 "knob_72_strip@2x",     "" };
 
     for (const auto* name : misses)
         EXPECT_TRUE (ui::loadEmbeddedImage (name).isNull()) << name;

@@ -61,7 +61,8 @@ TEST (KnobLook, FrameFollowsThePositionAcrossTheRange)
             ASSERT_EQ (r.images.size(), 1u) << position;
 
             const auto k = expectedFrame (position, 128);
-            EXPECT_EQ (r.images[0].centre, synthetic::frameColour ("knob.72.strip", k)) << position << " scale " << scale;
+            EXPECT_EQ (r.images[0].centre, synthetic::frameColour ("knob.72.strip", k))
+                << position << " scale " << scale;
             // One frame of the strip, from the one-times copy or the full sheet.
             EXPECT_EQ (r.images[0].image.getHeight(), (int) (72 * scale));
             EXPECT_EQ (r.images[0].image.getWidth(), (int) (72 * scale));
@@ -79,16 +80,19 @@ TEST (KnobLook, FrameFollowsThePositionAcrossTheRange)
 
 TEST (KnobLook, SpriteSizeFollowsTheSmallerSideAndItsCornerIsSnapped)
 {
-    struct Case { juce::Rectangle<int> area; float scale; int size; };
+    struct Case
+    {
+        juce::Rectangle<int> area;
+        float scale;
+        int size;
+    };
     const Case cases[] {
-        { { 0, 0, 75, 75 }, 1.0f, 72 },      // corner at 1.5: 2
-        { { 0, 0, 75, 75 }, 2.0f, 72 },      // on half pixels
-        { { 0, 0, 76, 76 }, 1.0f, 80 },
-        { { 0, 0, 79, 79 }, 1.0f, 80 },      // -0.5 goes to -1, not to 0
-        { { 3, 0, 79, 200 }, 1.0f, 80 },     // 2.5 goes to 3, not to 2
-        { { 0, 0, 76, 77 }, 2.0f, 80 },
-        { { 1, 2, 75, 76 }, 1.5f, 72 },
-        { { 0, 0, 90, 102 }, 1.0f, 80 },     // larger areas still draw 80 px
+        { { 0, 0, 75, 75 }, 1.0f, 72 },                                      // corner at 1.5: 2
+        { { 0, 0, 75, 75 }, 2.0f, 72 },                                      // on half pixels
+        { { 0, 0, 76, 76 }, 1.0f, 80 },    { { 0, 0, 79, 79 }, 1.0f, 80 },   // -0.5 goes to -1, not to 0
+        { { 3, 0, 79, 200 }, 1.0f, 80 },                                     // 2.5 goes to 3, not to 2
+        { { 0, 0, 76, 77 }, 2.0f, 80 },    { { 1, 2, 75, 76 }, 1.5f, 72 },
+        { { 0, 0, 90, 102 }, 1.0f, 80 },   // larger areas still draw 80 px
         { { 10, 4, 300, 260 }, 1.0f, 80 },
     };
 
@@ -104,18 +108,23 @@ TEST (KnobLook, SpriteSizeFollowsTheSmallerSideAndItsCornerIsSnapped)
         const auto cx = (float) c.area.getWidth() * 0.5f + (float) c.area.getX();
         const auto cy = (float) c.area.getHeight() * 0.5f + (float) c.area.getY();
         const auto half = (float) c.size / 2.0f;
-        const juce::Rectangle<float> want (snapped (cx - half, c.scale), snapped (cy - half, c.scale),
-                                           (float) c.size, (float) c.size);
+        const juce::Rectangle<float> want (snapped (cx - half, c.scale), snapped (cy - half, c.scale), (float) c.size,
+                                           (float) c.size);
 
         EXPECT_TRUE (render::near (r.images[0].destination, device (want, c.scale)))
-            << c.area.toString() << " scale " << c.scale << ": " << r.images[0].destination.toString()
-            << " wanted " << device (want, c.scale).toString();
+            << c.area.toString() << " scale " << c.scale << ": " << r.images[0].destination.toString() << " wanted "
+            << device (want, c.scale).toString();
     }
 }
 
 TEST (KnobLook, ElevenTicksUnderTheSprite)
 {
-    struct Case { juce::Rectangle<int> area; float k; bool colourGiven; };
+    struct Case
+    {
+        juce::Rectangle<int> area;
+        float k;
+        bool colourGiven;
+    };
     const Case cases[] {
         { { 0, 0, 75, 75 }, 1.0f, false },
         { { 0, 0, 76, 90 }, 80.0f / 72.0f, false },
@@ -151,7 +160,8 @@ TEST (KnobLook, ElevenTicksUnderTheSprite)
 
             const auto& tick = r.fills[(size_t) i];
             EXPECT_TRUE (render::near (render::boundsOf (tick), reference.getBounds(), 1.0e-3f))
-                << "tick " << i << " " << render::boundsOf (tick).toString() << " wanted " << reference.getBounds().toString();
+                << "tick " << i << " " << render::boundsOf (tick).toString() << " wanted "
+                << reference.getBounds().toString();
             EXPECT_EQ (tick.fill.colour, rgb.withAlpha ((juce::uint8) (major ? 255 : 166))) << "tick " << i;
         }
     }
@@ -212,7 +222,10 @@ namespace
 
     struct Fader
     {
-        explicit Fader (synthetic::Options options = faderOptions()) : assets (synthetic::makeStore (std::move (options))) {}
+        explicit Fader (synthetic::Options options = faderOptions())
+            : assets (synthetic::makeStore (std::move (options)))
+        {
+        }
 
         render::Recorder& draw (juce::Rectangle<int> area, float position, float scale = 1.0f)
         {
@@ -231,12 +244,15 @@ namespace
 
 TEST (FaderLook, TrackInThreeSlices)
 {
-    struct Case { juce::Rectangle<int> area; float scale; };
+    struct Case
+    {
+        juce::Rectangle<int> area;
+        float scale;
+    };
     const Case cases[] {
-        { { 19, 0, 182, 40 }, 1.0f },
-        { { 19, 0, 182, 40 }, 2.0f },
-        { { 19, 0, 182, 45 }, 1.0f },    // top at 16.5 goes to 17
-        { { 19, 0, 182, 45 }, 2.0f },    // and stays on the half pixel
+        { { 19, 0, 182, 40 }, 1.0f }, { { 19, 0, 182, 40 }, 2.0f },
+        { { 19, 0, 182, 45 }, 1.0f },   // top at 16.5 goes to 17
+        { { 19, 0, 182, 45 }, 2.0f },   // and stays on the half pixel
         { { 25, 3, 100, 40 }, 1.5f },
     };
 
@@ -255,7 +271,12 @@ TEST (FaderLook, TrackInThreeSlices)
         const auto sheetWidth = s > 1.0f ? 264 : 132;
         const auto capPx = 8 * sheetWidth / 132;
 
-        const struct { juce::Rectangle<float> where; juce::Colour colour; int width; } slices[] {
+        const struct
+        {
+            juce::Rectangle<float> where;
+            juce::Colour colour;
+            int width;
+        } slices[] {
             { { left, top, 8.0f, 12.0f }, trackLeft, capPx },
             { { left + 8.0f, top, right - left - 16.0f, 12.0f }, trackMiddle, sheetWidth - 2 * capPx },
             { { right - 8.0f, top, 8.0f, 12.0f }, trackRight, capPx },
@@ -301,8 +322,13 @@ TEST (FaderLook, ShortTracksAreOneStretchedImage)
 
 TEST (FaderLook, ValueBarAndCap)
 {
-    struct Case { float position; bool bar; };
-    const Case cases[] { { 100.0f, true }, { 6.5f, false }, { 6.6f, true }, { 19.0f, true }, { 3.0f, false }, { 201.0f, true } };
+    struct Case
+    {
+        float position;
+        bool bar;
+    };
+    const Case cases[] { { 100.0f, true }, { 6.5f, false }, { 6.6f, true },
+                         { 19.0f, true },  { 3.0f, false }, { 201.0f, true } };
 
     for (const auto& c : cases)
     {
@@ -368,20 +394,55 @@ TEST (SliderLayout, GapsBelowAndRightOfTheSlider)
     // JUCE's own layout: the box takes its size from the edge it sits on, and a
     // horizontal slider is inset by the thumb radius at both ends (19 for the fader).
     const Case cases[] {
-        { "knob, box below", &knob, juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::TextBoxBelow,
-          { 0, 0, 90, 102 }, { 0, 0, 90, 80 }, { 14, 84, 62, 18 } },
-        { "knob, box above", &knob, juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::TextBoxAbove,
-          { 0, 0, 90, 102 }, { 0, 18, 90, 84 }, { 14, 0, 62, 18 } },
-        { "knob, box right", &knob, juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::TextBoxRight,
-          { 0, 0, 120, 80 }, { 0, 0, 58, 80 }, { 58, 31, 62, 18 } },
-        { "fader, box right", &fader, juce::Slider::LinearHorizontal, juce::Slider::TextBoxRight,
-          { 0, 0, 220, 40 }, { 19, 0, 108, 40 }, { 160, 10, 60, 20 } },
-        { "fader, box left", &fader, juce::Slider::LinearHorizontal, juce::Slider::TextBoxLeft,
-          { 0, 0, 220, 40 }, { 79, 0, 122, 40 }, { 0, 10, 60, 20 } },
-        { "fader, box below", &fader, juce::Slider::LinearHorizontal, juce::Slider::TextBoxBelow,
-          { 0, 0, 220, 40 }, { 19, 0, 182, 16 }, { 80, 20, 60, 20 } },
-        { "fader, tiny, box right", &fader, juce::Slider::LinearHorizontal, juce::Slider::TextBoxRight,
-          { 0, 0, 100, 40 }, { 19, 0, 0, 40 }, { 40, 10, 60, 20 } },
+        { "knob, box below",
+          &knob,
+          juce::Slider::RotaryHorizontalVerticalDrag,
+          juce::Slider::TextBoxBelow,
+          { 0, 0, 90, 102 },
+          { 0, 0, 90, 80 },
+          { 14, 84, 62, 18 } },
+        { "knob, box above",
+          &knob,
+          juce::Slider::RotaryHorizontalVerticalDrag,
+          juce::Slider::TextBoxAbove,
+          { 0, 0, 90, 102 },
+          { 0, 18, 90, 84 },
+          { 14, 0, 62, 18 } },
+        { "knob, box right",
+          &knob,
+          juce::Slider::RotaryHorizontalVerticalDrag,
+          juce::Slider::TextBoxRight,
+          { 0, 0, 120, 80 },
+          { 0, 0, 58, 80 },
+          { 58, 31, 62, 18 } },
+        { "fader, box right",
+          &fader,
+          juce::Slider::LinearHorizontal,
+          juce::Slider::TextBoxRight,
+          { 0, 0, 220, 40 },
+          { 19, 0, 108, 40 },
+          { 160, 10, 60, 20 } },
+        { "fader, box left",
+          &fader,
+          juce::Slider::LinearHorizontal,
+          juce::Slider::TextBoxLeft,
+          { 0, 0, 220, 40 },
+          { 79, 0, 122, 40 },
+          { 0, 10, 60, 20 } },
+        { "fader, box below",
+          &fader,
+          juce::Slider::LinearHorizontal,
+          juce::Slider::TextBoxBelow,
+          { 0, 0, 220, 40 },
+          { 19, 0, 182, 16 },
+          { 80, 20, 60, 20 } },
+        { "fader, tiny, box right",
+          &fader,
+          juce::Slider::LinearHorizontal,
+          juce::Slider::TextBoxRight,
+          { 0, 0, 100, 40 },
+          { 19, 0, 0, 40 },
+          { 40, 10, 60, 20 } },
     };
 
     for (const auto& c : cases)
@@ -421,7 +482,11 @@ TEST (SliderLayout, ValueBoxIsAnAmberDisplay)
     EXPECT_EQ (font, makeMonoFont (12.0f));
     EXPECT_EQ (box->getJustificationType(), juce::Justification::centred);
 
-    const struct { int id; juce::uint32 argb; } colours[] {
+    const struct
+    {
+        int id;
+        juce::uint32 argb;
+    } colours[] {
         { juce::Label::textColourId, 0xffffb347 },
         { juce::Label::backgroundColourId, 0x00000000 },
         { juce::Label::outlineColourId, 0x00000000 },
@@ -489,10 +554,8 @@ TEST (SliderLayout, ValueLabelDrawsAsADisplay)
     label.setText ("-12.5 dB", juce::dontSendNotification);
     label.setFont (makeMonoFont (12.0f));
 
-    const auto lcd = [&] (bool lit)
-    {
-        return renderInto (62, 18, [&] (juce::Graphics& g)
-        {
+    const auto lcd = [&] (bool lit) {
+        return renderInto (62, 18, [&] (juce::Graphics& g) {
             drawLcdText (g, { 0.0f, 0.0f, 62.0f, 18.0f }, "-12.5 dB", makeMonoFont (12.0f),
                          juce::Justification::centred, lit);
         });
@@ -533,5 +596,6 @@ TEST (SliderLayout, ValueLabelDrawsAsADisplay)
     juce::LookAndFeel_V4 plain;
     const auto plainPixels = renderInto (62, 18, [&] (juce::Graphics& g) { plain.drawLabel (g, caption); });
     EXPECT_TRUE (anyPainted (plainPixels));
-    EXPECT_TRUE (samePixels (renderInto (62, 18, [&] (juce::Graphics& g) { look.drawLabel (g, caption); }), plainPixels));
+    EXPECT_TRUE (
+        samePixels (renderInto (62, 18, [&] (juce::Graphics& g) { look.drawLabel (g, caption); }), plainPixels));
 }

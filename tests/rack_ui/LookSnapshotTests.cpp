@@ -77,7 +77,8 @@ TEST (ShippedSprites, ModulePanelControlsFindTheirSprites)
 {
     const ui::AssetRef assets;
     ModernKnobLookAndFeel knobLook (assets);
-    LedToggleLookAndFeel amber (assets, false, "amber"), amberInverted (assets, true, "amber"), red (assets, false, "red");
+    LedToggleLookAndFeel amber (assets, false, "amber"), amberInverted (assets, true, "amber"),
+        red (assets, false, "red");
     RatioButtonLookAndFeel ratioLook (assets);
 
     Board board;
@@ -191,7 +192,8 @@ TEST (ShippedSprites, EditorControlsFindTheirSprites)
     fyxOn.setBounds (16, 300, 200, 46);
     fyxOff.setBounds (16, 360, 200, 46);
 
-    juce::TextButton about ("About"), previous ("<"), next (">"), volMatch ("Vol Match"), limiter ("Limiter"), pressed ("Pressed");
+    juce::TextButton about ("About"), previous ("<"), next (">"), volMatch ("Vol Match"), limiter ("Limiter"),
+        pressed ("Pressed");
     about.setLookAndFeel (&headerLook);
     previous.setLookAndFeel (&leftLook);
     next.setLookAndFeel (&rightLook);
@@ -235,15 +237,16 @@ TEST (ShippedSprites, EditorControlsFindTheirSprites)
     glue.setBounds (250, 300, 220, 40);
     smear.setBounds (250, 360, 220, 40);
 
-    std::vector<juce::Component*> all { &oversamplingOff, &oversamplingOn, &fyxOn, &fyxOff, &about, &previous, &next,
-                                        &volMatch, &limiter, &pressed, &limiterMeter, &mix, &glue, &smear };
+    std::vector<juce::Component*> all {
+        &oversamplingOff, &oversamplingOn, &fyxOn,   &fyxOff,       &about, &previous, &next,
+        &volMatch,        &limiter,        &pressed, &limiterMeter, &mix,   &glue,     &smear
+    };
 
     for (auto* c : all)
         board.addAndMakeVisible (c);
 
     // A popup menu's background in the corner.
-    board.background = [&] (juce::Graphics& g)
-    {
+    board.background = [&] (juce::Graphics& g) {
         juce::Graphics::ScopedSaveState saved (g);
         g.setOrigin ({ 500, 80 });
         menuLook.drawPopupMenuBackground (g, 200, 100);
@@ -265,7 +268,7 @@ TEST (ShippedSprites, EditorControlsFindTheirSprites)
 
     EXPECT_EQ (imagesWithin (r, limiterMeter), 2);
     EXPECT_EQ (imagesWithin (r, mix), 1);
-    EXPECT_EQ (imagesWithin (r, glue), 4);    // three track slices and the cap
+    EXPECT_EQ (imagesWithin (r, glue), 4);   // three track slices and the cap
     EXPECT_EQ (imagesWithin (r, smear), 4);
 
     saveSnapshot (canvas->finish(), "editor_controls");

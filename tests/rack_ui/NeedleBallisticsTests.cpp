@@ -26,8 +26,14 @@ namespace
 
 TEST (NeedleBallistics, ResetParksTheNeedle)
 {
-    struct Case { float angle; double want; };
-    const Case cases[] { { 23.0f, 23.0 }, { -45.0f, -45.0 }, { std::numeric_limits<float>::quiet_NaN(), 0.0 },
+    struct Case
+    {
+        float angle;
+        double want;
+    };
+    const Case cases[] { { 23.0f, 23.0 },
+                         { -45.0f, -45.0 },
+                         { std::numeric_limits<float>::quiet_NaN(), 0.0 },
                          { std::numeric_limits<float>::infinity(), 0.0 } };
 
     for (const auto& c : cases)

@@ -77,7 +77,10 @@ namespace
 
 TEST (PhosphorGrid, SizesBelowTwoBecomeOne)
 {
-    struct Case { int w, h, wantW, wantH; };
+    struct Case
+    {
+        int w, h, wantW, wantH;
+    };
     const Case cases[] { { 0, -5, 1, 1 }, { 1, 1, 1, 1 }, { 2, 1, 2, 1 }, { 5, 4, 5, 4 }, { 320, 170, 320, 170 } };
 
     for (const auto& c : cases)
@@ -93,11 +96,24 @@ TEST (PhosphorGrid, SizesBelowTwoBecomeOne)
 
 TEST (PhosphorGrid, DepositsOnTheFullGrid)
 {
-    struct Hit { int x, y; float e; };
-    struct Case { const char* name; float x, y, e; std::vector<Hit> hits; };
+    struct Hit
+    {
+        int x, y;
+        float e;
+    };
+    struct Case
+    {
+        const char* name;
+        float x, y, e;
+        std::vector<Hit> hits;
+    };
 
     const Case cases[] {
-        { "centre splits four ways", 0.5f, 0.5f, 1.0f, { { 159, 84, 0.25f }, { 160, 84, 0.25f }, { 159, 85, 0.25f }, { 160, 85, 0.25f } } },
+        { "centre splits four ways",
+          0.5f,
+          0.5f,
+          1.0f,
+          { { 159, 84, 0.25f }, { 160, 84, 0.25f }, { 159, 85, 0.25f }, { 160, 85, 0.25f } } },
         { "top-left corner keeps it all", 0.0f, 0.0f, 1.0f, { { 0, 0, 1.0f } } },
         { "bottom-right corner keeps it all", 1.0f, 1.0f, 1.0f, { { 319, 169, 1.0f } } },
         { "just outside on x", 1.0001f, 0.5f, 1.0f, {} },
@@ -171,7 +187,11 @@ TEST (PhosphorGrid, DecayHalvesEverySixtyMillisecondsAndClearsWhenDark)
     std::mt19937 rng (5);
     std::uniform_real_distribution<float> unit (0.0f, 1.0f);
 
-    struct Step { double dt; int deposits; };
+    struct Step
+    {
+        double dt;
+        int deposits;
+    };
     const Step steps[] { { 0.06, 3 }, { 0.016, 0 }, { 0.033, 5 }, { 0.12, 1 }, { 0.25, 0 }, { 0.0042, 2 } };
 
     for (const auto& step : steps)
@@ -233,7 +253,15 @@ TEST (StereoCorrelation, KnownSignals)
     withInf = sine;
     withInf[9] = pinf;
 
-    struct Case { const char* name; const float* a; const float* b; int count; float want; float tolerance; };
+    struct Case
+    {
+        const char* name;
+        const float* a;
+        const float* b;
+        int count;
+        float want;
+        float tolerance;
+    };
     const Case cases[] {
         { "itself", sine.data(), sine.data(), n, 1.0f, 1.0e-6f },
         { "scaled copy", sine.data(), scaled.data(), n, 1.0f, 1.0e-6f },
@@ -271,7 +299,10 @@ TEST (StereoCorrelation, KnownSignals)
 //==============================================================================
 namespace
 {
-    struct Rgba { int a, r, g, b; };
+    struct Rgba
+    {
+        int a, r, g, b;
+    };
 
     Rgba rawPixel (const juce::Image& image, int x, int y)
     {
@@ -281,14 +312,19 @@ namespace
     }
 
     // The tone curves, straight from their definitions.
-    int toneIndex (double v)
-    {
-        return v > 0.0 ? (int) (std::sqrt (std::min (v, 16.0) / 16.0) * 1024.0 + 0.5) : 0;
-    }
+    int toneIndex (double v) { return v > 0.0 ? (int) (std::sqrt (std::min (v, 16.0) / 16.0) * 1024.0 + 0.5) : 0; }
 
     double toneEnergy (int i) { return 16.0 * std::pow (i / 1024.0, 2.0); }
-    double core (double v) { const double b = toneEnergy (toneIndex (v)); return b > 0 ? 1.0 - std::exp (-3.0 * std::pow (b, 0.6)) : 0.0; }
-    double glow (double v) { const double b = toneEnergy (toneIndex (v)); return b > 0 ? 0.7 * (1.0 - std::exp (-5.0 * std::pow (b, 0.6))) : 0.0; }
+    double core (double v)
+    {
+        const double b = toneEnergy (toneIndex (v));
+        return b > 0 ? 1.0 - std::exp (-3.0 * std::pow (b, 0.6)) : 0.0;
+    }
+    double glow (double v)
+    {
+        const double b = toneEnergy (toneIndex (v));
+        return b > 0 ? 0.7 * (1.0 - std::exp (-5.0 * std::pow (b, 0.6))) : 0.0;
+    }
     double heat (double v) { return 1.0 - std::exp (-1.2 * std::max (0.0, toneEnergy (toneIndex (v)) - 0.6)); }
 
     int toByte (double v) { return (int) (v * 255.0 + 0.5); }
@@ -408,14 +444,15 @@ TEST (PhosphorRenderer, SingleCellGlowFollowsTheToneCurves)
 {
     constexpr int cx = 100, cy = 60;
 
-    struct Case { const char* name; float main; float second; };
+    struct Case
+    {
+        const char* name;
+        float main;
+        float second;
+    };
     const Case cases[] {
-        { "unit energy, amber", 1.0f, 0.0f },
-        { "faint amber", 0.05f, 0.0f },
-        { "very hot amber", 16.0f, 0.0f },
-        { "beyond the table", 40.0f, 0.0f },
-        { "red only", 0.0f, 1.0f },
-        { "amber over red", 1.0f, 0.5f },
+        { "unit energy, amber", 1.0f, 0.0f }, { "faint amber", 0.05f, 0.0f }, { "very hot amber", 16.0f, 0.0f },
+        { "beyond the table", 40.0f, 0.0f },  { "red only", 0.0f, 1.0f },     { "amber over red", 1.0f, 0.5f },
     };
 
     const int offsets[][2] { { 0, 0 }, { 1, 0 }, { 3, 2 }, { -5, 4 }, { 6, 6 }, { 7, 0 }, { 0, -7 } };
@@ -437,10 +474,11 @@ TEST (PhosphorRenderer, SingleCellGlowFollowsTheToneCurves)
         {
             const bool centre = o[0] == 0 && o[1] == 0;
             const double spread = triangle (o[0]) * triangle (o[1]);
-            const auto want = modelPixel (centre ? c.main : 0.0, c.main * spread,
-                                          centre ? c.second : 0.0, c.second * spread, c.second > 0);
+            const auto want = modelPixel (centre ? c.main : 0.0, c.main * spread, centre ? c.second : 0.0,
+                                          c.second * spread, c.second > 0);
             expectPixelNear (rawPixel (r.image, cx + o[0], cy + o[1]), want, 1,
-                             std::string (c.name) + " at offset " + std::to_string (o[0]) + "," + std::to_string (o[1]));
+                             std::string (c.name) + " at offset " + std::to_string (o[0]) + ","
+                                 + std::to_string (o[1]));
         }
     }
 }

@@ -115,7 +115,11 @@ namespace
 TEST (PhosphorImager, PointsLandOnTheHalfDisc)
 {
     const ui::AssetRef assets;
-    struct Case { const char* name; float l, r; };
+    struct Case
+    {
+        const char* name;
+        float l, r;
+    };
     const Case cases[] {
         { "mono", 0.5f, 0.5f },
         { "mono at full scale, on the rim", 1.0f, 1.0f },
@@ -183,8 +187,7 @@ TEST (PhosphorImager, CorrelationMarkerFollowsTheSignal)
         noiseB[(size_t) i] = noise (rng);
     }
 
-    auto correlation = [] (const std::vector<float>& a, const std::vector<float>& b)
-    {
+    auto correlation = [] (const std::vector<float>& a, const std::vector<float>& b) {
         double ab = 0, aa = 0, bb = 0;
 
         for (size_t i = 0; i < a.size(); ++i)
@@ -197,7 +200,13 @@ TEST (PhosphorImager, CorrelationMarkerFollowsTheSignal)
         return aa * bb > 0 ? ab / std::sqrt (aa * bb) : 0.0;
     };
 
-    struct Case { const char* name; const std::vector<float>& l; const std::vector<float>& r; double want; };
+    struct Case
+    {
+        const char* name;
+        const std::vector<float>& l;
+        const std::vector<float>& r;
+        double want;
+    };
     const Case cases[] {
         { "mono", sine, sine, 1.0 },
         { "inverted", sine, negated, -1.0 },
@@ -325,8 +334,7 @@ TEST (PhosphorScopes, RepaintOnlyWhileLitAndOnceMoreAfterGoingDark)
     EXPECT_FALSE (si.renderer.dirty) << "repaint not allowed";
     EXPECT_FALSE (sw.renderer.dirty) << "repaint not allowed";
 
-    auto runUntilDark = [] (auto& scope, auto& state, auto isLit)
-    {
+    auto runUntilDark = [] (auto& scope, auto& state, auto isLit) {
         int requests = 0, darkRequests = 0;
 
         for (int frame = 0; frame < 300; ++frame)
@@ -340,8 +348,7 @@ TEST (PhosphorScopes, RepaintOnlyWhileLitAndOnceMoreAfterGoingDark)
         return std::make_pair (requests, darkRequests);
     };
 
-    const auto [imagerRequests, imagerDark] = runUntilDark (imager, si, [&]
-    {
+    const auto [imagerRequests, imagerDark] = runUntilDark (imager, si, [&] {
         return si.renderer.mainGrid.peak >= lit || si.renderer.secondGrid.peak >= lit || si.markerBrightness > 0;
     });
 
@@ -481,9 +488,15 @@ TEST (PhosphorWaveScope, DcRunsFreeAfterAWholeSweepOfWaiting)
 TEST (PhosphorWaveScope, SegmentsAreDottedAndCapped)
 {
     const ui::AssetRef assets;
-    struct Case { const char* name; float from, to; int wantDots; };
+    struct Case
+    {
+        const char* name;
+        float from, to;
+        int wantDots;
+    };
     const Case cases[] {
-        { "moderate jump", 0.0f, 0.8f, (int) std::ceil (std::hypot (sweepX (1) - sweepX (0), sweepY (0.0f) - sweepY (0.8f)) / 0.7) },
+        { "moderate jump", 0.0f, 0.8f,
+          (int) std::ceil (std::hypot (sweepX (1) - sweepX (0), sweepY (0.0f) - sweepY (0.8f)) / 0.7) },
         { "clipped at 1.03, longer than 67.2: capped", 0.0f, 2.0f, 96 },
         { "flat", 0.3f, 0.3f, 2 },
     };
@@ -564,8 +577,7 @@ TEST (PhosphorWaveScope, RingFeedShowsWhatArrivedSinceTheLastLook)
     for (size_t i = 0; i < signal.size(); ++i)
         signal[i] = 0.6f * (float) std::sin (2.0 * M_PI * (double) i / 50.0);
 
-    auto write = [&] (size_t from, size_t to)
-    {
+    auto write = [&] (size_t from, size_t to) {
         for (size_t i = from; i < to; ++i)
         {
             ScopeRingWriter::store (ring->samples, idx, signal[i]);
@@ -576,8 +588,7 @@ TEST (PhosphorWaveScope, RingFeedShowsWhatArrivedSinceTheLastLook)
     };
 
     PhosphorWaveScope fed (assets), direct (assets);
-    auto pull = [&]
-    {
+    auto pull = [&] {
         const auto pos = loadRingPosition (*ring);
         fed.pullFromRing (ring->samples, pos.writeIndex, pos.generation, -1);
     };
@@ -592,7 +603,8 @@ TEST (PhosphorWaveScope, RingFeedShowsWhatArrivedSinceTheLastLook)
     push (direct, std::vector<float> (signal.begin() + 200, signal.begin() + 450));
     push (direct, std::vector<float> (signal.begin() + 450, signal.end()));
 
-    EXPECT_EQ (ScopeTestAccess::state (fed).renderer.mainGrid.cells, ScopeTestAccess::state (direct).renderer.mainGrid.cells);
+    EXPECT_EQ (ScopeTestAccess::state (fed).renderer.mainGrid.cells,
+               ScopeTestAccess::state (direct).renderer.mainGrid.cells);
     EXPECT_GT (ScopeTestAccess::state (fed).renderer.mainGrid.peak, 0.0f);
 }
 
@@ -684,8 +696,7 @@ namespace
 
 TEST (PhosphorScopes, RenderedHeadlessIdleLiveAndUnplugged)
 {
-    renderThreeWays<PhosphorImager> ("imager", "scope.glass.imager", [] (PhosphorImager& imager)
-    {
+    renderThreeWays<PhosphorImager> ("imager", "scope.glass.imager", [] (PhosphorImager& imager) {
         // A wide stereo signal with a positive correlation, and a little red.
         std::vector<float> l (512), r (512);
 
@@ -705,8 +716,7 @@ TEST (PhosphorScopes, RenderedHeadlessIdleLiveAndUnplugged)
             imager.tick (1.0 / 60.0, true);
     });
 
-    renderThreeWays<PhosphorWaveScope> ("wave", "scope.glass.wave", [] (PhosphorWaveScope& wave)
-    {
+    renderThreeWays<PhosphorWaveScope> ("wave", "scope.glass.wave", [] (PhosphorWaveScope& wave) {
         std::vector<float> v (512);
 
         for (size_t i = 0; i < v.size(); ++i)
@@ -721,7 +731,12 @@ TEST (PhosphorImager, MarkerIsDrawnBelowTheDiscAtTheCorrelation)
 {
     const ui::AssetRef assets;
 
-    struct Case { const char* name; float l, r; double correlation; };
+    struct Case
+    {
+        const char* name;
+        float l, r;
+        double correlation;
+    };
     const Case cases[] { { "mono", 0.5f, 0.5f, 1.0 }, { "inverted", 0.5f, -0.5f, -1.0 } };
     std::vector<juce::Colour> dots;
     std::vector<int> haloGreen;
@@ -769,8 +784,8 @@ TEST (PhosphorImager, MarkerIsDrawnBelowTheDiscAtTheCorrelation)
             for (int x = 0; x < 340; ++x)
                 if (image.getPixelAt (x, y).getARGB() != bare.getPixelAt (x, y).getARGB())
                 {
-                    const bool onBar = std::abs (y - 170) <= 8
-                                    && x >= std::min (170, markerX) - 8 && x <= std::max (170, markerX) + 8;
+                    const bool onBar = std::abs (y - 170) <= 8 && x >= std::min (170, markerX) - 8
+                                       && x <= std::max (170, markerX) + 8;
                     (onBar ? changedNearMarker : changedElsewhere) += 1;
                 }
 
@@ -781,7 +796,8 @@ TEST (PhosphorImager, MarkerIsDrawnBelowTheDiscAtTheCorrelation)
 
         // Halfway along the bar, above its core: only the wide halo bar.
         const int midX = (170 + markerX) / 2;
-        haloGreen.push_back ((int) image.getPixelAt (midX, 166).getGreen() - (int) bare.getPixelAt (midX, 166).getGreen());
+        haloGreen.push_back ((int) image.getPixelAt (midX, 166).getGreen()
+                             - (int) bare.getPixelAt (midX, 166).getGreen());
     }
 
     // Anti-correlation turns the marker red.
@@ -814,13 +830,14 @@ namespace
     juce::Colour towards (juce::Colour from, juce::Colour to, double k)
     {
         const auto mix = [k] (int a, int b) { return (juce::uint8) std::lround (a + (b - a) * k); };
-        return juce::Colour (mix (from.getRed(), to.getRed()), mix (from.getGreen(), to.getGreen()), mix (from.getBlue(), to.getBlue()));
+        return juce::Colour (mix (from.getRed(), to.getRed()), mix (from.getGreen(), to.getGreen()),
+                             mix (from.getBlue(), to.getBlue()));
     }
 
     bool nearColour (juce::Colour a, juce::Colour b, int tolerance)
     {
         return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
-            && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
+               && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
     }
 }
 
@@ -831,11 +848,17 @@ TEST (PhosphorImager, MarkerBarsAndDotInTheirColoursAndAlphas)
 {
     const juce::Colour core (0xffffc46b), halo (0xffff9a2e), red (0xffff4a33);
     const auto over = [] (juce::Colour src, double alpha, juce::Colour dst) {
-        const auto mix = [alpha] (int a, int b) { return (juce::uint8) std::lround (a * alpha / 255.0 + b * (1.0 - alpha / 255.0)); };
-        return juce::Colour (mix (src.getRed(), dst.getRed()), mix (src.getGreen(), dst.getGreen()), mix (src.getBlue(), dst.getBlue()));
+        const auto mix = [alpha] (int a, int b) {
+            return (juce::uint8) std::lround (a * alpha / 255.0 + b * (1.0 - alpha / 255.0));
+        };
+        return juce::Colour (mix (src.getRed(), dst.getRed()), mix (src.getGreen(), dst.getGreen()),
+                             mix (src.getBlue(), dst.getBlue()));
     };
 
-    const struct { float c, b; } cases[] { { 0.5f, 1.0f }, { 0.5f, 0.6f }, { -0.4f, 1.0f }, { -0.9f, 0.8f } };
+    const struct
+    {
+        float c, b;
+    } cases[] { { 0.5f, 1.0f }, { 0.5f, 0.6f }, { -0.4f, 1.0f }, { -0.9f, 0.8f } };
 
     for (const auto& c : cases)
     {

@@ -14,15 +14,9 @@ namespace
     const juce::Colour glowColour (0x47ffb347);
     const juce::Colour textColour (0xffffb347);
 
-    int visibleCharacters (const juce::String& text)
-    {
-        return text.removeCharacters (" ").length();
-    }
+    int visibleCharacters (const juce::String& text) { return text.removeCharacters (" ").length(); }
 
-    bool isInstalled (const juce::String& family)
-    {
-        return juce::Font::findAllTypefaceNames().contains (family);
-    }
+    bool isInstalled (const juce::String& family) { return juce::Font::findAllTypefaceNames().contains (family); }
 }
 
 TEST (RackFonts, RackFontIsAnInstalledBoldFaceWithTheAskedMetrics)
@@ -124,7 +118,8 @@ TEST (LcdText, HighlightLineLiesOnTheRowBelowTheWindow)
 
         {
             juce::Graphics g (canvas);
-            drawLcdText (g, { 10.0f, 100.0f, 62.0f, 18.0f }, "88", makeMonoFont (12.0f), juce::Justification::centred, lit);
+            drawLcdText (g, { 10.0f, 100.0f, 62.0f, 18.0f }, "88", makeMonoFont (12.0f), juce::Justification::centred,
+                         lit);
         }
 
         for (int x = 0; x < 100; ++x)
@@ -145,7 +140,8 @@ TEST (LcdText, HighlightLineLiesOnTheRowBelowTheWindow)
 
         {
             juce::Graphics g (context);
-            drawLcdText (g, { 5.0f, 5.0f, width, 10.0f }, {}, makeMonoFont (12.0f), juce::Justification::centred, false);
+            drawLcdText (g, { 5.0f, 5.0f, width, 10.0f }, {}, makeMonoFont (12.0f), juce::Justification::centred,
+                         false);
         }
 
         EXPECT_EQ (context.fillsIn (juce::Colour (0x0dffffff)).size(), width > 2.0f ? 1u : 0u) << width;
@@ -158,7 +154,11 @@ TEST (LcdText, LitTextFitsTheWindowBySqueezingSidewaysOnly)
     const juce::Rectangle<float> bounds (10.0f, 100.0f, 62.0f, 18.0f);
     const auto areaWidth = bounds.getWidth() - 8.0f;
 
-    struct Case { juce::String text; float hscale; };
+    struct Case
+    {
+        juce::String text;
+        float hscale;
+    };
     const juce::String longText ("A FAR TOO LONG PRESET");
     const juce::String shortText ("-3.0");
     ASSERT_GT (font.getStringWidthFloat (longText) + 1.0f, areaWidth);
@@ -212,7 +212,11 @@ TEST (LcdText, TextIsPlacedByTheJustificationInsideTheInsetArea)
     const juce::Rectangle<float> bounds (10.0f, 100.0f, 62.0f, 18.0f);
     const juce::String text ("AB");
 
-    struct Case { juce::Justification justification; float firstGlyphX; };
+    struct Case
+    {
+        juce::Justification justification;
+        float firstGlyphX;
+    };
     const auto width = font.getStringWidthFloat (text);
     const Case cases[] {
         { juce::Justification::centredLeft, bounds.getX() + 4.0f },
@@ -298,12 +302,15 @@ TEST (LcdText, UnlitSheenCoversTheUpperHalfInsideTheOutline)
 
     const auto withSheen = [] (juce::Colour under, double y) {
         const double alpha = 11.0 * juce::jlimit (0.0, 1.0, 1.0 - (y - 21.0) / (20.0 - 1.0));
-        const auto mix = [alpha] (int c) { return (int) std::lround (255.0 * alpha / 255.0 + c * (1.0 - alpha / 255.0)); };
-        return juce::Colour ((juce::uint8) mix (under.getRed()), (juce::uint8) mix (under.getGreen()), (juce::uint8) mix (under.getBlue()));
+        const auto mix = [alpha] (int c) {
+            return (int) std::lround (255.0 * alpha / 255.0 + c * (1.0 - alpha / 255.0));
+        };
+        return juce::Colour ((juce::uint8) mix (under.getRed()), (juce::uint8) mix (under.getGreen()),
+                             (juce::uint8) mix (under.getBlue()));
     };
     const auto close = [] (juce::Colour a, juce::Colour b) {
         return std::abs (a.getRed() - b.getRed()) <= 2 && std::abs (a.getGreen() - b.getGreen()) <= 2
-            && std::abs (a.getBlue() - b.getBlue()) <= 2;
+               && std::abs (a.getBlue() - b.getBlue()) <= 2;
     };
 
     const juce::Colour background (0xff0b0702), outline (0xff000000);

@@ -77,8 +77,8 @@ namespace
         Tally tally;
 
         template <typename Ring>
-        void look (const Ring& ring, const std::atomic<float>* channel, const std::atomic<float>* negated,
-                   int expected, const std::string& where)
+        void look (const Ring& ring, const std::atomic<float>* channel, const std::atomic<float>* negated, int expected,
+                   const std::string& where)
         {
             const auto pos = loadRingPosition (ring);
             const auto span = reader.read (pos.writeIndex, pos.generation, expected);
@@ -160,8 +160,8 @@ TEST (RingConcurrency, ReaderFollowsALiveWriterWithoutLocks)
             const auto written = rings->written.load (std::memory_order_relaxed);
             const int expected = withExpectedCount ? (int) (written - writtenBefore) : -1;
             writtenBefore = written;
-            const std::string where = std::string (withExpectedCount ? "expected" : "count only")
-                                      + ", frame " + std::to_string (frame++);
+            const std::string where = std::string (withExpectedCount ? "expected" : "count only") + ", frame "
+                                      + std::to_string (frame++);
 
             mono.look (rings->mono, rings->mono.samples, nullptr, expected, where);
             stereo.look (rings->stereo, rings->stereo.left, rings->stereo.right, expected, where);
@@ -179,8 +179,8 @@ TEST (RingConcurrency, ReaderFollowsALiveWriterWithoutLocks)
         {
             const auto& t = f->tally;
             std::printf ("[ring] %s: %d spans, %lld samples, %d overruns, %d exact, %d broken\n",
-                         withExpectedCount ? "expected count" : "count only",
-                         t.spans, (long long) t.samples, t.overruns, t.exact, t.broken);
+                         withExpectedCount ? "expected count" : "count only", t.spans, (long long) t.samples,
+                         t.overruns, t.exact, t.broken);
             // How often the reader laps or is lapped depends on the machine's
             // load; the branches themselves are pinned down by the scenario
             // table. Here it must only have followed the writer at all.

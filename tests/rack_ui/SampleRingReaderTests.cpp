@@ -40,21 +40,15 @@ namespace
     const std::vector<Scenario>& scenarios()
     {
         static const std::vector<Scenario> table {
-            { "first look only notes the position",
-              { { 300, 7, 100, none },
-                { 300, 7, 100, none } } },
-            { "first look with a full ring and a large expectation",
-              { { 0, 123456, 100000, none } } },
-            { "nothing new, count only",
-              { { 100, 5, countOnly, none },
-                { 100, 5, countOnly, none } } },
+            { "first look only notes the position", { { 300, 7, 100, none }, { 300, 7, 100, none } } },
+            { "first look with a full ring and a large expectation", { { 0, 123456, 100000, none } } },
+            { "nothing new, count only", { { 100, 5, countOnly, none }, { 100, 5, countOnly, none } } },
             { "same generation keeps the pending count",
               { { 40, 5, countOnly, none },
-                { 140, 5, 300, none },      // index moved, counter not yet: nothing
+                { 140, 5, 300, none },   // index moved, counter not yet: nothing
                 { 140, 6, 300, span (140, N, true, 600.0f / N) } } },
             { "a few samples with an expected count",
-              { { 50, 0, countOnly, none },
-                { 150, 1, 100, span ((N - 100 + 150) % N, 100) } } },
+              { { 50, 0, countOnly, none }, { 150, 1, 100, span ((N - 100 + 150) % N, 100) } } },
             { "a few samples, count only",
               { { 50, 0, countOnly, none },
                 { 150, 1, countOnly, span (50, 100) },
@@ -64,18 +58,14 @@ namespace
                 { 30, 11, countOnly, span (480, (N - 480 + 30) % N) },
                 { 100, 12, 70, span (30, 70) } } },
             { "overrun from the expected count",
-              { { 100, 0, countOnly, none },
-                { 200, 1, 1300, span (200, N, true, 1300.0f / N) } } },
+              { { 100, 0, countOnly, none }, { 200, 1, 1300, span (200, N, true, 1300.0f / N) } } },
             { "overrun speed is capped at four",
-              { { 100, 0, countOnly, none },
-                { 200, 1, 3000, span (200, N, true, 4.0f) } },
+              { { 100, 0, countOnly, none }, { 200, 1, 3000, span (200, N, true, 4.0f) } },
               1000.0 },
             { "expected count far beyond the usual update is a stall, not an overrun",
-              { { 0, 0, countOnly, none },
-                { 64, 1, 5000, span (0, 64) } } },
+              { { 0, 0, countOnly, none }, { 64, 1, 5000, span (0, 64) } } },
             { "writer came full circle, count only",
-              { { 100, 0, countOnly, none },
-                { 100, 1, countOnly, span (100, N, true) } } },
+              { { 100, 0, countOnly, none }, { 100, 1, countOnly, span (100, N, true) } } },
             { "several blocks of the last size cannot fit, count only",
               { { 0, 0, countOnly, none },
                 { 300, 1, countOnly, span (0, 300) },
@@ -87,15 +77,12 @@ namespace
             { "only a single-block look teaches the block size, count only",
               { { 0, 0, countOnly, none },
                 { 200, 1, countOnly, span (0, 200) },
-                { 260, 3, countOnly, span (200, 60) },         // 200 x 2 < 512
-                { 300, 6, countOnly, span (300, N, true) } } }, // 200 x 3 >= 512
+                { 260, 3, countOnly, span (200, 60) },            // 200 x 2 < 512
+                { 300, 6, countOnly, span (300, N, true) } } },   // 200 x 3 >= 512
             { "zero-sample publication with an expected count shows nothing and waits",
-              { { 200, 4, countOnly, none },
-                { 200, 5, 100, none },
-                { 260, 6, 100, span (200, 60) } } },
+              { { 200, 4, countOnly, none }, { 200, 5, 100, none }, { 260, 6, 100, span (200, 60) } } },
             { "zero-sample publication, count only, looks like a full lap",
-              { { 200, 4, countOnly, none },
-                { 200, 5, countOnly, span (200, N, true) } } },
+              { { 200, 4, countOnly, none }, { 200, 5, countOnly, span (200, N, true) } } },
             { "write index outside the ring changes nothing",
               { { -1, 3, 100, none },
                 { N, 3, 100, none },
@@ -103,8 +90,7 @@ namespace
                 { N + 5, 9, 100, none },
                 { 20, 4, countOnly, span (10, 10) } } },
             { "generation counter wraps around",
-              { { 0, 0xffffffffu, countOnly, none },
-                { 10, 0, countOnly, span (0, 10) } } },
+              { { 0, 0xffffffffu, countOnly, none }, { 10, 0, countOnly, span (0, 10) } } },
         };
         return table;
     }

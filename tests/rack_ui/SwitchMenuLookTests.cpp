@@ -31,10 +31,14 @@ namespace
 
 TEST (OversamplingSwitchLook, HandleAndLitLabelFollowTheState)
 {
-    struct Case { int height; bool on, highlighted; };
+    struct Case
+    {
+        int height;
+        bool on, highlighted;
+    };
     const Case cases[] {
         { 46, false, false }, { 46, true, false }, { 46, false, true }, { 46, true, true },
-        { 40, false, false }, { 40, true, true }, { 51, true, false },
+        { 40, false, false }, { 40, true, true },  { 51, true, false },
     };
 
     for (const auto& c : cases)
@@ -54,9 +58,11 @@ TEST (OversamplingSwitchLook, HandleAndLitLabelFollowTheState)
 
         auto want = render::expectedText ("OVERSAMPLING", font, amberAt (bright), { 0.0f, 0.0f, 88.0f, h },
                                           juce::Justification::centredRight);
-        const auto twoX = render::expectedText ("2X", font, amberAt (c.on ? 89 : bright), { 134.0f, top + 2.0f, 24.0f, 14.0f },
-                                                juce::Justification::centredLeft, true);
-        const auto fourX = render::expectedText ("4X", font, amberAt (c.on ? bright : 89), { 134.0f, top + 30.0f, 24.0f, 14.0f },
+        const auto twoX = render::expectedText ("2X", font, amberAt (c.on ? 89 : bright),
+                                                { 134.0f, top + 2.0f, 24.0f, 14.0f }, juce::Justification::centredLeft,
+                                                true);
+        const auto fourX = render::expectedText ("4X", font, amberAt (c.on ? bright : 89),
+                                                 { 134.0f, top + 30.0f, 24.0f, 14.0f },
                                                  juce::Justification::centredLeft, true);
         const auto captionGlyphs = want.size();
         want.insert (want.end(), twoX.begin(), twoX.end());
@@ -74,14 +80,18 @@ TEST (OversamplingSwitchLook, HandleAndLitLabelFollowTheState)
 
 TEST (FyxSwitchLook, HandleLedBadgeAndCaption)
 {
-    struct Case { int width, height; bool on, highlighted; juce::Point<int> origin; };
-    const Case cases[] {
-        { 200, 46, true,  false, { -6, 0 } },
-        { 200, 46, false, false, { -6, 0 } },
-        { 200, 46, true,  true,  { -6, 0 } },
-        { 200, 41, false, true,  { 10, 3 } },
-        { 150, 46, true,  false, { -6, 0 } },   // narrower than the caption start: an empty caption
+    struct Case
+    {
+        int width, height;
+        bool on, highlighted;
+        juce::Point<int> origin;
     };
+    const Case
+        cases[] {
+            { 200, 46, true, false, { -6, 0 } }, { 200, 46, false, false, { -6, 0 } },
+            { 200, 46, true, true, { -6, 0 } },  { 200, 41, false, true, { 10, 3 } },
+            { 150, 46, true, false, { -6, 0 } },   // narrower than the caption start: an empty caption
+        };
 
     for (const auto& c : cases)
     {
@@ -108,7 +118,8 @@ TEST (FyxSwitchLook, HandleLedBadgeAndCaption)
 
         const auto want = render::expectedText ("MODE", makeRackFont (11.0f, 1.0f, 0.18f),
                                                 amberAt ((juce::uint8) (c.highlighted ? 255 : 230)),
-                                                { (float) (c.origin.x + 162), 0.0f, (float) (c.width - c.origin.x - 162), (float) h },
+                                                { (float) (c.origin.x + 162), 0.0f,
+                                                  (float) (c.width - c.origin.x - 162), (float) h },
                                                 juce::Justification::centredLeft);
         EXPECT_TRUE (render::sameGlyphs (r.glyphs, want)) << c.width;
         EXPECT_EQ (r.glyphs.empty(), c.width - c.origin.x - 162 <= 0) << c.width;
@@ -150,7 +161,11 @@ TEST (RackMenuLook, DisplayColoursAndFont)
 {
     RackMenuLookAndFeel look;
 
-    const struct { int id; juce::uint32 argb; } colours[] {
+    const struct
+    {
+        int id;
+        juce::uint32 argb;
+    } colours[] {
         { juce::PopupMenu::backgroundColourId, 0xff15110c },
         { juce::PopupMenu::textColourId, 0xd9ffb347 },
         { juce::PopupMenu::highlightedBackgroundColourId, 0x38ffb347 },
@@ -175,21 +190,35 @@ TEST (RackMenuLook, BackgroundWithATwoToneBorder)
     const juce::Colour background (0xff15110c);
     const auto faint = background.overlaidWith (juce::Colour (0x26ffb347));
 
-    const auto near = [] (juce::Colour a, juce::Colour b)
-    {
+    const auto near = [] (juce::Colour a, juce::Colour b) {
         return std::abs (a.getRed() - b.getRed()) <= 1 && std::abs (a.getGreen() - b.getGreen()) <= 1
-            && std::abs (a.getBlue() - b.getBlue()) <= 1 && a.getAlpha() == b.getAlpha();
+               && std::abs (a.getBlue() - b.getBlue()) <= 1 && a.getAlpha() == b.getAlpha();
     };
 
-    const struct { int x, y; juce::Colour want; } probes[] {
-        { 0, 0, juce::Colours::black }, { 199, 0, juce::Colours::black }, { 0, 99, juce::Colours::black },
-        { 100, 0, juce::Colours::black }, { 199, 50, juce::Colours::black }, { 100, 99, juce::Colours::black },
-        { 1, 1, faint }, { 198, 98, faint }, { 100, 1, faint }, { 1, 50, faint }, { 198, 50, faint }, { 100, 98, faint },
-        { 2, 2, background }, { 100, 50, background }, { 197, 97, background },
+    const struct
+    {
+        int x, y;
+        juce::Colour want;
+    } probes[] {
+        { 0, 0, juce::Colours::black },
+        { 199, 0, juce::Colours::black },
+        { 0, 99, juce::Colours::black },
+        { 100, 0, juce::Colours::black },
+        { 199, 50, juce::Colours::black },
+        { 100, 99, juce::Colours::black },
+        { 1, 1, faint },
+        { 198, 98, faint },
+        { 100, 1, faint },
+        { 1, 50, faint },
+        { 198, 50, faint },
+        { 100, 98, faint },
+        { 2, 2, background },
+        { 100, 50, background },
+        { 197, 97, background },
     };
 
     for (const auto& p : probes)
         EXPECT_TRUE (near (image.getPixelAt (p.x, p.y), p.want))
-            << p.x << "," << p.y << ": " << image.getPixelAt (p.x, p.y).toDisplayString (true)
-            << " wanted " << p.want.toDisplayString (true);
+            << p.x << "," << p.y << ": " << image.getPixelAt (p.x, p.y).toDisplayString (true) << " wanted "
+            << p.want.toDisplayString (true);
 }

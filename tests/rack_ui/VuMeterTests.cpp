@@ -31,8 +31,16 @@ namespace
     struct RepaintCounter : juce::CachedComponentImage
     {
         void paint (juce::Graphics&) override {}
-        bool invalidateAll() override { ++count; return true; }
-        bool invalidate (const juce::Rectangle<int>&) override { ++count; return true; }
+        bool invalidateAll() override
+        {
+            ++count;
+            return true;
+        }
+        bool invalidate (const juce::Rectangle<int>&) override
+        {
+            ++count;
+            return true;
+        }
         void releaseResources() override {}
 
         int count = 0;
@@ -41,7 +49,8 @@ namespace
     struct Meter
     {
         explicit Meter (synthetic::Options options = {}, juce::String faceName = "vu.face.gr")
-            : assets (synthetic::makeStore (std::move (options))), meter (assets, faceName)
+            : assets (synthetic::makeStore (std::move (options))),
+              meter (assets, faceName)
         {
             meter.setSize (170, 95);
         }
@@ -65,15 +74,19 @@ namespace
     juce::Point<float> alongNeedle (float degrees, float fraction, float s = 1.0f, float shift = 0.0f)
     {
         const auto a = juce::degreesToRadians (degrees);
-        return { (pivot.x + std::sin (a) * radius * fraction) * s, (pivot.y - std::cos (a) * radius * fraction) * s + shift };
+        return { (pivot.x + std::sin (a) * radius * fraction) * s,
+                 (pivot.y - std::cos (a) * radius * fraction) * s + shift };
     }
 }
 
 TEST (VuScale, DecibelsToDegrees)
 {
-    struct Case { float db, degrees; };
-    std::vector<Case> cases { { -20, -45 }, { -8.5f, -25 }, { 0, 23 }, { 3, 42 }, { 10, 42 }, { -40, -45 },
-                              { notANumber, -45 }, { inf, -45 }, { -inf, -45 } };
+    struct Case
+    {
+        float db, degrees;
+    };
+    std::vector<Case> cases { { -20, -45 }, { -8.5f, -25 },      { 0, 23 },    { 3, 42 },    { 10, 42 },
+                              { -40, -45 }, { notANumber, -45 }, { inf, -45 }, { -inf, -45 } };
 
     // Every mark, and the middle of every segment.
     for (int i = 0; i < 11; ++i)
@@ -90,9 +103,13 @@ TEST (VuScale, DecibelsToDegrees)
 
 TEST (VuMeter, GainReductionSetsTheTarget)
 {
-    struct Case { float db; double target; };
-    const Case cases[] { { notANumber, 23 }, { inf, 23 }, { -inf, 23 }, { 6, 23 }, { 0, 23 }, { -1, 15 },
-                         { -8.5f, -25 }, { -20, -45 }, { -30, -45 } };
+    struct Case
+    {
+        float db;
+        double target;
+    };
+    const Case cases[] { { notANumber, 23 }, { inf, 23 },    { -inf, 23 }, { 6, 23 },   { 0, 23 },
+                         { -1, 15 },         { -8.5f, -25 }, { -20, -45 }, { -30, -45 } };
 
     for (const auto& c : cases)
     {
@@ -130,7 +147,11 @@ TEST (VuMeter, StepResponseIsTheSameAtEveryFrameRate)
         byStep.push_back (reference.position());
     }
 
-    const struct { const char* name; double dt; } rates[] { { "60 Hz", 1.0 / 60.0 }, { "144 Hz", 1.0 / 144.0 }, { "1 ms", 0.001 } };
+    const struct
+    {
+        const char* name;
+        double dt;
+    } rates[] { { "60 Hz", 1.0 / 60.0 }, { "144 Hz", 1.0 / 144.0 }, { "1 ms", 0.001 } };
 
     for (const auto& rate : rates)
     {
@@ -229,8 +250,12 @@ TEST (VuMeter, LongGapsCountAsAQuarterSecond)
 //==============================================================================
 TEST (VuMeter, LayersFollowSizeAndScale)
 {
-    struct Case { float reported, used; };
-    const Case cases[] { { 0.0f, 1.0f }, { -1.0f, 1.0f }, { 12.0f, 8.0f }, { 0.3f, 0.5f }, { 2.0f, 2.0f }, { 1.5f, 1.5f } };
+    struct Case
+    {
+        float reported, used;
+    };
+    const Case cases[] { { 0.0f, 1.0f }, { -1.0f, 1.0f }, { 12.0f, 8.0f },
+                         { 0.3f, 0.5f }, { 2.0f, 2.0f },  { 1.5f, 1.5f } };
 
     for (const auto& c : cases)
     {
@@ -459,34 +484,40 @@ namespace
     juce::Colour darkened (juce::Colour colour, int alpha, int layers = 1)
     {
         const auto keep = std::pow (1.0 - alpha / 255.0, layers);
-        return juce::Colour ((juce::uint8) std::lround (colour.getRed() * keep), (juce::uint8) std::lround (colour.getGreen() * keep),
+        return juce::Colour ((juce::uint8) std::lround (colour.getRed() * keep),
+                             (juce::uint8) std::lround (colour.getGreen() * keep),
                              (juce::uint8) std::lround (colour.getBlue() * keep));
     }
 
     // src at alpha a (0..255, fractional) over dst.
     juce::Colour over (juce::Colour src, double alpha, juce::Colour dst)
     {
-        const auto mix = [alpha] (int s, int d) { return (juce::uint8) std::lround (s * alpha / 255.0 + d * (1.0 - alpha / 255.0)); };
-        return juce::Colour (mix (src.getRed(), dst.getRed()), mix (src.getGreen(), dst.getGreen()), mix (src.getBlue(), dst.getBlue()));
+        const auto mix = [alpha] (int s, int d) {
+            return (juce::uint8) std::lround (s * alpha / 255.0 + d * (1.0 - alpha / 255.0));
+        };
+        return juce::Colour (mix (src.getRed(), dst.getRed()), mix (src.getGreen(), dst.getGreen()),
+                             mix (src.getBlue(), dst.getBlue()));
     }
 
     ::testing::AssertionResult sameColour (juce::Colour actual, juce::Colour expected, int tolerance = 3)
     {
-        const auto d = std::max ({ std::abs (actual.getRed() - expected.getRed()), std::abs (actual.getGreen() - expected.getGreen()),
+        const auto d = std::max ({ std::abs (actual.getRed() - expected.getRed()),
+                                   std::abs (actual.getGreen() - expected.getGreen()),
                                    std::abs (actual.getBlue() - expected.getBlue()) });
 
         if (d <= tolerance)
             return ::testing::AssertionSuccess();
 
-        return ::testing::AssertionFailure() << actual.toDisplayString (true) << " instead of " << expected.toDisplayString (true);
+        return ::testing::AssertionFailure()
+               << actual.toDisplayString (true) << " instead of " << expected.toDisplayString (true);
     }
 
     // The hood, from its design: band top N, the curve's height above N at x.
-    constexpr float hoodBottom = 86.0f;                       // face bottom L
-    constexpr float hoodEnds = hoodBottom - 0.13f * 77.0f;    // N
+    constexpr float hoodBottom = 86.0f;                      // face bottom L
+    constexpr float hoodEnds = hoodBottom - 0.13f * 77.0f;   // N
     float hoodCurveY (float x)
     {
-        const float t = (x - 9.0f) / 152.0f;                  // the control point sits in the middle
+        const float t = (x - 9.0f) / 152.0f;   // the control point sits in the middle
         return hoodEnds - 2.0f * 2.5f * 2.0f * t * (1.0f - t);
     }
 
@@ -522,7 +553,11 @@ TEST (VuMeter, PixelsOfTheFaceClipTheNeedleShadowAndTheHood)
     // lie over these rows; the band below in its gradient.
     const float x = 120.25f;
     const float curve = hoodCurveY (x);
-    const struct { float above; int layers; } shadow[] { { 3.05f, 1 }, { 1.85f, 2 }, { 0.85f, 3 } };
+    const struct
+    {
+        float above;
+        int layers;
+    } shadow[] { { 3.05f, 1 }, { 1.85f, 2 }, { 0.85f, 3 } };
 
     for (const auto& s : shadow)
     {

@@ -16,42 +16,42 @@
 
 namespace
 {
-juce::Array<gen::ManifestEntry> readManifest (const juce::File& file)
-{
-    juce::Array<gen::ManifestEntry> entries;
-    auto root = juce::JSON::parse (file.loadFileAsString());
+    juce::Array<gen::ManifestEntry> readManifest (const juce::File& file)
+    {
+        juce::Array<gen::ManifestEntry> entries;
+        auto root = juce::JSON::parse (file.loadFileAsString());
 
-    if (auto* assets = root["assets"].getArray())
-        for (auto& a : *assets)
-            entries.add ({ a["name"].toString(), a["file"].toString(), (int) a["x"], (int) a["y"],
-                         (int) a["w"], (int) a["h"], juce::jmax (1, (int) a["frames"]) });
+        if (auto* assets = root["assets"].getArray())
+            for (auto& a : *assets)
+                entries.add ({ a["name"].toString(), a["file"].toString(), (int) a["x"], (int) a["y"], (int) a["w"],
+                               (int) a["h"], juce::jmax (1, (int) a["frames"]) });
 
-    return entries;
-}
-// A look at a sheet as a user would see it: a few frames side by side over a
-// dark and a light plate, at the sheet's resolution.
-void writeDebugView (const gen::ManifestEntry& entry, const juce::Image& image, const juce::File& file)
-{
-    const int shown = juce::jmin (entry.frames, 6);
-    const int fw = 2 * entry.w, fh = 2 * entry.h, pad = 8;
-    juce::Image view (juce::Image::ARGB, (fw + pad) * shown + pad, fh * 2 + 3 * pad, true);
-    juce::Graphics g (view);
-    g.setColour (juce::Colour (0xff1d1d1f));
-    g.fillRect (0, 0, view.getWidth(), pad + fh + pad / 2);
-    g.setColour (juce::Colour (0xffc8c6c0));
-    g.fillRect (0, pad + fh + pad / 2, view.getWidth(), view.getHeight());
+        return entries;
+    }
+    // A look at a sheet as a user would see it: a few frames side by side over a
+    // dark and a light plate, at the sheet's resolution.
+    void writeDebugView (const gen::ManifestEntry& entry, const juce::Image& image, const juce::File& file)
+    {
+        const int shown = juce::jmin (entry.frames, 6);
+        const int fw = 2 * entry.w, fh = 2 * entry.h, pad = 8;
+        juce::Image view (juce::Image::ARGB, (fw + pad) * shown + pad, fh * 2 + 3 * pad, true);
+        juce::Graphics g (view);
+        g.setColour (juce::Colour (0xff1d1d1f));
+        g.fillRect (0, 0, view.getWidth(), pad + fh + pad / 2);
+        g.setColour (juce::Colour (0xffc8c6c0));
+        g.fillRect (0, pad + fh + pad / 2, view.getWidth(), view.getHeight());
 
-    for (int row = 0; row < 2; ++row)
-        for (int i = 0; i < shown; ++i)
-        {
-            const int f = shown > 1 ? i * (entry.frames - 1) / (shown - 1) : 0;
-            auto frame = image.getClippedImage ({ 0, f * fh, fw, fh });
-            g.drawImageAt (frame, pad + i * (fw + pad), pad + row * (fh + pad));
-        }
+        for (int row = 0; row < 2; ++row)
+            for (int i = 0; i < shown; ++i)
+            {
+                const int f = shown > 1 ? i * (entry.frames - 1) / (shown - 1) : 0;
+                auto frame = image.getClippedImage ({ 0, f * fh, fw, fh });
+                g.drawImageAt (frame, pad + i * (fw + pad), pad + row * (fh + pad));
+            }
 
-    gen::writeRgbaPng (view, file);
-}
-} // namespace
+        gen::writeRgbaPng (view, file);
+    }
+}   // namespace
 
 int main (int argc, char** argv)
 {
@@ -100,8 +100,8 @@ int main (int argc, char** argv)
 
         if (image.getWidth() != 2 * entry.w || image.getHeight() != 2 * entry.h * entry.frames)
         {
-            std::cerr << entry.name << ": drawn " << image.getWidth() << " x " << image.getHeight() << ", manifest wants "
-                      << 2 * entry.w << " x " << 2 * entry.h * entry.frames << "\n";
+            std::cerr << entry.name << ": drawn " << image.getWidth() << " x " << image.getHeight()
+                      << ", manifest wants " << 2 * entry.w << " x " << 2 * entry.h * entry.frames << "\n";
             return 1;
         }
 
@@ -130,7 +130,8 @@ int main (int argc, char** argv)
     if (auto* debugDir = std::getenv ("SPRITE_DEBUG_DIR"))
     {
         gen::writeRgbaPng (gen::composePreview (sheets, 2.0f), juce::File (debugDir).getChildFile ("preview@2x.png"));
-        gen::writeRgbaPng (gen::composePreview (sheets, 2.0f, 2, 3), juce::File (debugDir).getChildFile ("preview-drag@2x.png"));
+        gen::writeRgbaPng (gen::composePreview (sheets, 2.0f, 2, 3),
+                           juce::File (debugDir).getChildFile ("preview-drag@2x.png"));
     }
 
     // The window at rest, and the same with the FET panel lifted over slot 4.

@@ -25,7 +25,7 @@ bool _ZN6ARDOUR4initEbPKcb (bool tryOptimization, const char* localeDirectory, b
     RefreshFunction refresh = (RefreshFunction) dlsym (RTLD_DEFAULT, "_ZN6ARDOUR13PluginManager7refreshEb");
 
     if (instance != 0 && refresh != 0)
-        refresh (instance (), true);
+        refresh (instance(), true);
 
     return true;
 }
