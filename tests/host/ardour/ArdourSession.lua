@@ -43,13 +43,15 @@ local function startEngine ()
 end
 
 -- The track's post-fader peak once it has stopped moving (the meter falls
--- back slowly after a drop).
+-- back slowly after a drop). Three steady readings in a row: on a loaded
+-- machine the dummy backend can lag, and one pause of the meter is not rest.
 local function settledLevel (route)
-  local last = -1000
-  for _ = 1, 100 do
+  local last, steady = -1000, 0
+  for _ = 1, 150 do
     ARDOUR.LuaAPI.usleep (200000)
     local now = route:peak_meter ():meter_level (0, ARDOUR.MeterType.MeterPeak)
-    if math.abs (now - last) < 0.01 then return now end
+    steady = math.abs (now - last) < 0.01 and steady + 1 or 0
+    if steady >= 3 then return now end
     last = now
   end
   return last
@@ -128,7 +130,7 @@ local function create ()
     ARDOUR.LuaAPI.set_processor_param (corvane, p.index, value (corvane, p.index) < 0.5 and 1 or 0)
   end
 
-  ARDOUR.LuaAPI.usleep (4000000)   -- past volume match's three-second window
+  ARDOUR.LuaAPI.usleep (5000000)   -- past volume match's three-second window
   local level = settledLevel (track)
   say (string.format ("     level with every parameter moved: %.3f dBFS", level))
 
@@ -169,7 +171,7 @@ local function reload ()
   check (compared == 41 and wrong == 0, compared - wrong .. " of " .. compared .. " parameters restored")
 
   monitorInput (track)
-  ARDOUR.LuaAPI.usleep (4000000)
+  ARDOUR.LuaAPI.usleep (5000000)
   local level = settledLevel (track)
   check (expectedLevel ~= nil and math.abs (level - expectedLevel) < 0.1,
          string.format ("the restored session sounds the same: %.3f dBFS, saved at %.3f", level, expectedLevel or 0))
