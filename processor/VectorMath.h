@@ -36,16 +36,36 @@ namespace vecmath
     const char* instructionSet() noexcept;
 
     // tanh of a float for a loop that feeds its own output back and so cannot
-    // batch: short and branch-free enough to inline, so that two channels'
-    // chains overlap. Worked in double precision as (e - 1) / (e + 1) with
-    // e = exp (2x) = 2^k exp (r), |r| <= ln 2 / 2; exp (r) - 1 comes from its
-    // Taylor series to r^8 (relative error below 1e-9), so the float result
-    // is within one ulp, and nearly always the correctly rounded one.
+    // batch: short enough to inline, so that two channels' chains overlap,
+    // and correctly rounded for every float (checked against
+    // a long-double tanh over all of them). Below 5 in magnitude, where nearly
+    // every argument falls, it is the continued fraction x / (1 + x^2 / (3 +
+    // x^2 / (5 + ...))) cut after fourteen terms, a ratio of two polynomials
+    // in x^2 of degree 7 (relative error below 2e-15) that needs no range
+    // reduction, so its wait is short. Beyond that, (e - 1) / (e + 1) in
+    // double precision with e = exp (2x) = 2^k exp (r), |r| <= ln 2 / 2;
+    // exp (r) - 1 comes from its Taylor series to r^8.
     inline float tanhOfFloat (float x) noexcept
     {
-        // Beyond 20 the float is +-1; a zero keeps its sign, a NaN stays a NaN.
-        if (! (std::abs (x) < 20.0f && x != 0.0f))
-            return std::abs (x) > 0.0f ? std::copysign (1.0f, x) : x;
+        if (std::abs (x) < 5.0f)
+        {
+            // Estrin's scheme; every coefficient is positive, so nothing cancels. A zero keeps its sign.
+            const double u = x;
+            const double s = u * u;
+            const double s2 = s * s;
+            const double s4 = s2 * s2;
+            const double p = ((1.0 + s * 0.14942528735632185) + s2 * (0.00561941251596424 + s * 8.0277321656632e-05))
+                             + s4 * ((4.935803703086729e-07 + s * 1.2820269358666827e-09)
+                                     + s2 * (1.1534205450892331e-12 + s * 1.6154349370997664e-16));
+            const double q = ((1.0 + s * 0.4827586206896552) + s2 * (0.033205619412515965 + s * 0.0007492550021285653))
+                             + s4 * ((6.9806366657940875e-06 + s * 2.8204592589067017e-08)
+                                     + s2 * (4.4983401258480094e-11 + s * 1.9385219245197195e-14));
+            return (float) (u * p / q);
+        }
+
+        // Beyond 20 the float is +-1; a NaN stays a NaN.
+        if (! (std::abs (x) < 20.0f))
+            return std::isnan (x) ? x : std::copysign (1.0f, x);
 
         // tanh is odd and (e - 1) / (e + 1) holds its accuracy for negative
         // arguments too, so the sign needs no handling. k = 2x / ln 2 rounded

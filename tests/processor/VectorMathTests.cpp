@@ -111,8 +111,8 @@ TEST (VectorMath, TanhOfFloatWithinOneUlp)
         notRounded += d != 0 ? 1 : 0;
     }
 
-    // One ulp is the bound; in practice nearly every value is the rounded one.
-    EXPECT_LT (notRounded, 100);
+    // One ulp is the bound; every float checked against tanhl was the rounded one.
+    EXPECT_EQ (notRounded, 0);
 
     EXPECT_EQ (vecmath::tanhOfFloat (0.0f), 0.0f);
     EXPECT_TRUE (std::signbit (vecmath::tanhOfFloat (-0.0f)));
