@@ -9,6 +9,7 @@
 #include "processor/Biquad.h"
 #include "processor/Decibels.h"
 #include "processor/StagePaths.h"
+#include "processor/TwoLane.h"
 
 // What the FET and the opto stage share: the high-passed key (own input or
 // sidechain), the four stereo modes, detector listen, the bypass ramp, the drag
@@ -17,10 +18,15 @@
 //   float key (float x)                 key sample from a source sample
 //   float listenTerm (float t, float l) listen sample's share of the output
 //   DetectorResult linked (float level)          one step, for a slice without channels
-//   void detect (int detector, bool linked, const float* level, float* gain,
-//                float* reductionDb, int n)       n steps of detector 0 (linked
-//                or mid) or 1 (side); gain as the mode applies it
+//   float beforeLog (int detector, float level)  the detector's step before its log,
+//                                                run in the key pass
+//   void detect (int detector, bool linked, const float* beforeLog, float* gain,
+//                float* reductionDb, int n, SideWork w, int count)
+//                                                n steps of detector 0 (linked or
+//                mid) or 1 (side); gain as the mode applies it; w (i) for i below
+//                count inside the recursion, to overlap with it
 //   float compressLinked (float x, float gain)   linked mode, before the wet share
+//                (and the same on four samples of __m128)
 //   void holdMid(), holdSide()          the half a one-sided mode leaves alone
 //   void finishBlock()                  end of call: states that overflowed start afresh
 // The sample loop is instantiated per stereo mode, channel count and listen
@@ -166,67 +172,93 @@ namespace compressor
         }
 
         // The compressing path, in chunks of passes; every value is computed as
-        // sample by sample, in the same order within its own recursion.
+        // sample by sample, in the same order within its own recursion. The key
+        // pass of the next chunk runs inside the detector loop of this one: both
+        // are latency-bound recursions, so the core overlaps them.
         template <int Mode, int NumChannels, class Stage>
         float runDetected (float* const* x, const float* const* source, int n, Stage& stage) noexcept
         {
             auto dragFade = fade;
             auto wetRamp = ramp;
-            const float length = (float) dragFade.length;
-            Biquad filter0 = filters[0], filter1 = filters[1];
+            Biquad filter0 = filters[0];
+            twolane::BiquadPair pair (filters[0], filters[1]);
             float blockMin = 0.0f;
-            float t[chunkLength], level0[chunkLength], level1[chunkLength];
-            float gain0[chunkLength], gain1[chunkLength], reduction[chunkLength];
+            float level[2][2][chunkLength];   // [chunk parity][detector]
+            float gain0[chunkLength], gain1[chunkLength], reduction[chunkLength], h[chunkLength];
 
             const auto lowest = [&blockMin, &reduction] (int m) {
                 for (int i = 0; i < m; ++i)
                     blockMin = std::min (blockMin, reduction[i]);
             };
 
-            for (int start = 0; start < n; start += chunkLength)
-            {
-                const int m = std::min (chunkLength, n - start);
+            // Sample i of the chunk at 'from': the key, its filters and the
+            // detectors' steps before their logs.
+            const auto keyStep = [&] (int from, int i, float* level0, float* level1) {
+                float k0 = stage.key (source[0][from + i]);
+                float k1 = NumChannels == 2 ? stage.key (source[1][from + i]) : 0.0f;
 
-                for (int i = 0; i < m; ++i)
+                if constexpr (Mode != leftRight)
                 {
-                    dragFade.step();
-                    t[i] = (float) dragFade.position / length;
+                    const float mid = (k0 + k1) * 0.5f;
+                    const float side = (k0 - k1) * 0.5f;
+                    k0 = mid;
+                    k1 = side;
+                }
 
-                    float k0 = stage.key (source[0][start + i]);
-                    float k1 = NumChannels == 2 ? stage.key (source[1][start + i]) : 0.0f;
+                float a0 = 0.0f, a1 = 0.0f;
 
-                    if constexpr (Mode != leftRight)
-                    {
-                        const float mid = (k0 + k1) * 0.5f;
-                        const float side = (k0 - k1) * 0.5f;
-                        k0 = mid;
-                        k1 = side;
-                    }
-
-                    const float y0 = (float) filter0.process ((double) k0);
-                    const float y1 = NumChannels == 2 ? (float) filter1.process ((double) k1) : 0.0f;
-
-                    if constexpr (Mode == leftRight)
-                    {
-                        level0[i] = NumChannels == 2 ? std::max (std::abs (y0), std::abs (y1)) : std::abs (y0);
-                    }
-                    else
-                    {
-                        level0[i] = std::abs (y0);
-                        level1[i] = std::abs (y1);
-                    }
+                if constexpr (NumChannels == 2)
+                {
+                    const auto y = twolane::abs (
+                        twolane::narrow (pair.process (twolane::widen (twolane::floats (k0, k1)))));
+                    a0 = twolane::lane0 (y);
+                    a1 = twolane::lane1 (y);
+                }
+                else
+                {
+                    a0 = std::abs ((float) filter0.process ((double) k0));
                 }
 
                 if constexpr (Mode == leftRight)
                 {
-                    stage.detect (0, true, level0, gain0, reduction, m);
+                    level0[i] = stage.beforeLog (0, NumChannels == 2 ? std::max (a0, a1) : a0);
+                }
+                else
+                {
+                    if constexpr (Mode != sideOnly)
+                        level0[i] = stage.beforeLog (0, a0);
+
+                    if constexpr (Mode != midOnly)
+                        level1[i] = stage.beforeLog (1, a1);
+                }
+            };
+
+            const auto noSideWork = [] (int) {};
+
+            for (int i = 0, m = std::min (chunkLength, n); i < m; ++i)
+                keyStep (0, i, level[0][0], level[0][1]);
+
+            for (int start = 0, parity = 0; start < n; start += chunkLength, parity ^= 1)
+            {
+                const int m = std::min (chunkLength, n - start);
+                const int next = start + chunkLength;
+                const int mNext = std::max (0, std::min (chunkLength, n - next));
+                const float* const level0 = level[parity][0];
+                const float* const level1 = level[parity][1];
+                const auto nextKey = [&, next] (int i) {
+                    keyStep (next, i, level[parity ^ 1][0], level[parity ^ 1][1]);
+                };
+
+                if constexpr (Mode == leftRight)
+                {
+                    stage.detect (0, true, level0, gain0, reduction, m, nextKey, mNext);
                     lowest (m);
                 }
                 else
                 {
                     if constexpr (Mode != sideOnly)
                     {
-                        stage.detect (0, false, level0, gain0, reduction, m);
+                        stage.detect (0, false, level0, gain0, reduction, m, nextKey, mNext);
                         lowest (m);
                     }
                     else
@@ -236,7 +268,11 @@ namespace compressor
 
                     if constexpr (Mode != midOnly)
                     {
-                        stage.detect (1, false, level1, gain1, reduction, m);
+                        if constexpr (Mode == sideOnly)
+                            stage.detect (1, false, level1, gain1, reduction, m, nextKey, mNext);
+                        else
+                            stage.detect (1, false, level1, gain1, reduction, m, noSideWork, 0);
+
                         lowest (m);
                     }
                     else
@@ -245,37 +281,119 @@ namespace compressor
                     }
                 }
 
-                for (int i = 0; i < m; ++i)
-                {
-                    const float h = wetRamp.getNextValue() * t[i];
+                wetShares (wetRamp, dragFade, h, m);
 
-                    if constexpr (Mode == leftRight)
-                    {
-                        for (int c = 0; c < NumChannels; ++c)
-                        {
-                            float& v = x[c][start + i];
-                            v = stage.compressLinked (v, gain0[i]) * h + (1.0f - h) * v;
-                        }
-                    }
-                    else
-                    {
-                        const float gMid = Mode != sideOnly ? gain0[i] : 1.0f;
-                        const float gSide = Mode != midOnly ? gain1[i] : 1.0f;
-                        const float left = x[0][start + i];
-                        const float right = x[1][start + i];
-                        const float mid = (left + right) * 0.5f * gMid;
-                        const float side = (left - right) * 0.5f * gSide;
-                        x[0][start + i] = (mid + side) * h + (1.0f - h) * left;
-                        x[1][start + i] = (mid - side) * h + (1.0f - h) * right;
-                    }
+                float* const out0 = x[0] + start;
+                float* const out1 = NumChannels == 2 ? x[1] + start : nullptr;
+
+                if constexpr (Mode == leftRight)
+                {
+                    for (int c = 0; c < NumChannels; ++c)
+                        applyLinked (c == 0 ? out0 : out1, gain0, h, m, stage);
+                }
+                else
+                {
+                    applyMidSide<Mode> (out0, out1, gain0, gain1, h, m);
                 }
             }
 
-            filters[0] = filter0;
-            filters[1] = filter1;
+            pair.storeState (filters[0], filters[1]);
+
+            if constexpr (NumChannels == 1)
+                filters[0] = filter0;
+
             ramp = wetRamp;
             fade = dragFade;
             return blockMin;
+        }
+
+        // h[i]: the wet share of the chunk's sample i, the bypass ramp times the
+        // drag fade. A fade at rest is 1 (its position over its length).
+        static void wetShares (juce::SmoothedValue<float>& wetRamp, DragFadeRamp& dragFade, float* h, int m) noexcept
+        {
+            if (! dragFade.fadingOut && dragFade.position == dragFade.length && dragFade.length > 0)
+            {
+                for (int i = 0; i < m; ++i)
+                    h[i] = wetRamp.getNextValue();
+
+                return;
+            }
+
+            const float length = (float) dragFade.length;
+
+            for (int i = 0; i < m; ++i)
+            {
+                dragFade.step();
+                h[i] = (float) dragFade.position;
+            }
+
+            // The divisions four at a time, each as the scalar one.
+            int i = 0;
+
+            for (; i + 4 <= m; i += 4)
+                _mm_storeu_ps (h + i, _mm_div_ps (_mm_loadu_ps (h + i), _mm_set1_ps (length)));
+
+            for (; i < m; ++i)
+                h[i] = h[i] / length;
+
+            for (i = 0; i < m; ++i)
+                h[i] = wetRamp.getNextValue() * h[i];
+        }
+
+        // v = compressed * h + (1 - h) * v, four samples at a time.
+        template <class Stage>
+        static void applyLinked (float* v, const float* gain, const float* h, int m, const Stage& stage) noexcept
+        {
+            const __m128 one = _mm_set1_ps (1.0f);
+            int i = 0;
+
+            for (; i + 4 <= m; i += 4)
+            {
+                const __m128 x = _mm_loadu_ps (v + i);
+                const __m128 share = _mm_loadu_ps (h + i);
+                const __m128 wet = _mm_mul_ps (stage.compressLinked (x, _mm_loadu_ps (gain + i)), share);
+                _mm_storeu_ps (v + i, _mm_add_ps (wet, _mm_mul_ps (_mm_sub_ps (one, share), x)));
+            }
+
+            for (; i < m; ++i)
+                v[i] = stage.compressLinked (v[i], gain[i]) * h[i] + (1.0f - h[i]) * v[i];
+        }
+
+        // Mid and side with their own gains (1 for the half a one-sided mode
+        // leaves alone), back to left and right; four samples at a time.
+        template <int Mode>
+        static void applyMidSide (float* left, float* right, const float* gMid, const float* gSide, const float* h,
+                                  int m) noexcept
+        {
+            const __m128 one = _mm_set1_ps (1.0f);
+            const __m128 half = _mm_set1_ps (0.5f);
+            int i = 0;
+
+            for (; i + 4 <= m; i += 4)
+            {
+                const __m128 l = _mm_loadu_ps (left + i);
+                const __m128 r = _mm_loadu_ps (right + i);
+                const __m128 share = _mm_loadu_ps (h + i);
+                const __m128 dry = _mm_sub_ps (one, share);
+                const __m128 gm = Mode != sideOnly ? _mm_loadu_ps (gMid + i) : one;
+                const __m128 gs = Mode != midOnly ? _mm_loadu_ps (gSide + i) : one;
+                const __m128 mid = _mm_mul_ps (_mm_mul_ps (_mm_add_ps (l, r), half), gm);
+                const __m128 side = _mm_mul_ps (_mm_mul_ps (_mm_sub_ps (l, r), half), gs);
+                _mm_storeu_ps (left + i, _mm_add_ps (_mm_mul_ps (_mm_add_ps (mid, side), share), _mm_mul_ps (dry, l)));
+                _mm_storeu_ps (right + i, _mm_add_ps (_mm_mul_ps (_mm_sub_ps (mid, side), share), _mm_mul_ps (dry, r)));
+            }
+
+            for (; i < m; ++i)
+            {
+                const float gm = Mode != sideOnly ? gMid[i] : 1.0f;
+                const float gs = Mode != midOnly ? gSide[i] : 1.0f;
+                const float l = left[i];
+                const float r = right[i];
+                const float mid = (l + r) * 0.5f * gm;
+                const float side = (l - r) * 0.5f * gs;
+                left[i] = (mid + side) * h[i] + (1.0f - h[i]) * l;
+                right[i] = (mid - side) * h[i] + (1.0f - h[i]) * r;
+            }
         }
 
         // Detector listen: the high-passed key in place of the audio; no

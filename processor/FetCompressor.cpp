@@ -26,30 +26,44 @@ namespace
         }
 
         float compressLinked (float x, float gain) const noexcept { return x * gIO * gain; }
+        __m128 compressLinked (__m128 x, __m128 gain) const noexcept
+        {
+            return _mm_mul_ps (_mm_mul_ps (x, _mm_set1_ps (gIO)), gain);
+        }
 
-        void detect (int detector, bool linkedMode, const float* level, float* gain, float* reductionDb, int n) noexcept
+        float beforeLog (int, float level) const noexcept { return FetGainComputer::flooredLevel (level); }
+
+        template <class SideWork>
+        void detect (int detector, bool linkedMode, const float* floored, float* gain, float* reductionDb, int n,
+                     SideWork&& sideWork, int sideCount) noexcept
         {
             float scratch[compressor::chunkLength];
-
-            for (int i = 0; i < n; ++i)
-                scratch[i] = FetGainComputer::flooredLevel (level[i]);
-
-            vecmath::log (scratch, scratch, n);
+            vecmath::log (floored, scratch, n);
             float e = envelopeDb[detector];
 
-            for (int i = 0; i < n; ++i)
-            {
+            const auto step = [&] (int i) {
                 fetGainComputer.stepFromLog (e, scratch[i]);
                 reductionDb[i] = e;
                 scratch[i] = decibelsToExpArgument (e);
+            };
+
+            int i = 0;
+
+            for (; i < sideCount; ++i)
+            {
+                sideWork (i);
+                step (i);
             }
+
+            for (; i < n; ++i)
+                step (i);
 
             envelopeDb[detector] = e;
             vecmath::exp (scratch, gain, n);
 
             // Mid and side carry the input and output gains in their own.
             if (! linkedMode)
-                for (int i = 0; i < n; ++i)
+                for (i = 0; i < n; ++i)
                     gain[i] = gIO * gain[i];
         }
 

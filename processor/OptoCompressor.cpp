@@ -25,27 +25,44 @@ namespace
 
         compressor::DetectorResult linked (float level) noexcept { return run (detectors[0], level); }
 
-        void detect (int detector, bool, const float* level, float* gain, float* reductionDb, int n) noexcept
+        // The peak follower runs in the key pass; its state stays in the detector.
+        float beforeLog (int detector, float level) noexcept { return optoPeakStep (detectors[detector], level); }
+
+        template <class SideWork>
+        void detect (int detector, bool, const float* peaks, float* gain, float* reductionDb, int n,
+                     SideWork&& sideWork, int sideCount) noexcept
         {
             float scratch[compressor::chunkLength];
             OptoDetector d = detectors[detector];
+            // Locals, which the side work's stores cannot reach.
+            const float threshold = thresholdDb;
+            const float makeup = makeupDb;
+            vecmath::log10 (peaks, scratch, n);
 
-            for (int i = 0; i < n; ++i)
-                scratch[i] = optoPeakStep (d, level[i]);
+            const auto step = [&] (int i) {
+                reductionDb[i] = optoDetectorFromLog (d, scratch[i], threshold);
+                scratch[i] = decibelsToExpArgument (reductionDb[i] + makeup);
+            };
 
-            vecmath::log10 (scratch, scratch, n);
+            int i = 0;
 
-            for (int i = 0; i < n; ++i)
+            for (; i < sideCount; ++i)
             {
-                reductionDb[i] = optoDetectorFromLog (d, scratch[i], thresholdDb);
-                scratch[i] = decibelsToExpArgument (reductionDb[i] + makeupDb);
+                sideWork (i);
+                step (i);
             }
 
+            for (; i < n; ++i)
+                step (i);
+
+            // The side work may have moved the peak on for the next chunk.
+            d.peak = detectors[detector].peak;
             detectors[detector] = d;
             vecmath::exp (scratch, gain, n);
         }
 
         float compressLinked (float x, float gain) const noexcept { return x * gain; }
+        __m128 compressLinked (__m128 x, __m128 gain) const noexcept { return _mm_mul_ps (x, gain); }
 
         void holdMid() noexcept {}
         void holdSide() noexcept {}
