@@ -74,7 +74,9 @@ inline float optoDetectorFromLog (OptoDetector& d, float log10OfPeak, float thre
 
     if (reduction < -1.0f)
     {
-        const float wanted = std::min (-reduction / 6.0f, 1.0f);
+        // From 6 dB on the quotient is 1 or more; deciding that before dividing
+        // keeps the division off the memory's sample-to-sample recursion.
+        const float wanted = reduction <= -6.0f ? 1.0f : std::min (-reduction / 6.0f, 1.0f);
 
         if (wanted > d.memory)
             d.memory = d.memory + (wanted - d.memory) * d.memoryRise;
