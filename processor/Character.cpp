@@ -1,4 +1,5 @@
 #include "processor/RuzaRezeProcessor.h"
+#include "processor/TwoLane.h"
 #include "processor/VectorMath.h"
 
 #include <algorithm>
@@ -115,8 +116,10 @@ namespace
         }
     };
 
-    // One mode mixed in by its amount and the switch level, then its make-up.
-    float mixMode (float x, float y, float amount, float level, float makeupFactor) noexcept
+    // One mode mixed in by its amount and the switch level, then its make-up;
+    // for a float or for both channels' lanes.
+    template <typename T>
+    T mixMode (T x, T y, T amount, T level, T makeupFactor) noexcept
     {
         return (x + (y - x) * amount * level) * makeupFactor;
     }
@@ -129,54 +132,57 @@ namespace
         DcBlocker& dc;
     };
 
-    // One chunk of every running mode, both channels in each loop so that
-    // their recursions overlap, every state in locals. The shapers' inputs of
+    // One chunk of every running mode, both channels in the two lanes of one
+    // register (a mono call brings a silent second channel and keeps none of
+    // its states), the signal interleaved for the chunk. The shapers' inputs of
     // Glue and Push are gathered first and their transcendentals and
     // quotients taken for the chunk at once; the rest runs in sample order:
     // Glue's filters; Smear's feedback and Push's envelope (Smear's chain of
     // tanh and divisions is the longest wait, so it shares its loop with
     // little); Push's output and the DC blocker.
-    template <int C, bool glue, bool smear, bool push>
+    template <bool glue, bool smear, bool push>
     void runChunk (const CharacterBlock& b, const Chunk& k, CharacterStates s, float* const* x) noexcept
     {
+        using namespace twolane;
+        const int n = k.n;
         ModeGlide glueGlide, smearGlide, pushGlide;
-        float glueShaped[2][chunkLength], pushShaped[2][chunkLength];
-        float biasShaped[2 * chunkLength];
+        float v[2 * chunkLength], shaped[2 * chunkLength], biasShaped[2 * chunkLength];
         double argument[2 * chunkLength], log1pTerm[2 * chunkLength];
 
-        DirectFormIState pre[2], post[2];
-        WideDirectFormIState low[2];
-        float feedback[2], previous[2], envelope[2];
-        Biquad highPass[2];
-        DcBlocker dc = s.dc;
-
-        for (int c = 0; c < C; ++c)
-        {
-            pre[c] = s.glue[c].preShelfState;
-            post[c] = s.glue[c].postShelfState;
-            low[c] = s.glue[c].lowPeakState;
-            feedback[c] = s.smear[c].smoothedFeedback;
-            previous[c] = s.smear[c].previousOutput;
-            envelope[c] = s.push[c].envelope;
-            highPass[c] = s.push[c].dcHighPass;
-        }
+        interleave (x[0], x[1], v, n);
 
         if constexpr (glue)
         {
+            GlueChannel* const g = s.glue;
             glueGlide.fill<CharacterModes::glue> (b, k);
+            DirectFormIPair pre (g[0].preShelf, g[1].preShelf, g[0].preShelfState, g[1].preShelfState);
 
-            for (int j = 0; j < k.n; ++j)
-                for (int c = 0; c < C; ++c)
-                {
-                    glueShaped[c][j] = glueGlide.drive[j] * pre[c].process (s.glue[c].preShelf, x[c][j]);
-                    argument[c * chunkLength + j] = 1.5 * (double) glueShaped[c][j];
-                }
-
-            for (int c = 0; c < C; ++c)
+            for (int j = 0; j < n; ++j)
             {
-                vecmath::log1pExpMinusTwoAbs (argument + c * chunkLength, log1pTerm + c * chunkLength, k.n);
-                s.glue[c].shaper.processChunk (glueShaped[c], log1pTerm + c * chunkLength, glueShaped[c], k.n);
+                const Floats driven = floats (glueGlide.drive[j]) * pre.process (loadPair (v + 2 * j));
+                storePair (shaped + 2 * j, driven);
+                storePair (argument + 2 * j, 1.5 * widen (driven));
             }
+
+            pre.storeState (g[0].preShelfState, g[1].preShelfState);
+            vecmath::log1pExpMinusTwoAbs (argument, log1pTerm, 2 * n);
+            AdaaTanh* const shapers[] { &g[0].shaper, &g[1].shaper };
+            AdaaTanh::processInterleaved<2> (shapers, shaped, log1pTerm, shaped, n);
+
+            DirectFormIPair post (g[0].postShelf, g[1].postShelf, g[0].postShelfState, g[1].postShelfState);
+            WideDirectFormIPair low (g[0].lowPeak, g[1].lowPeak, g[0].lowPeakState, g[1].lowPeakState);
+            const Floats amount = floats (b.amount[CharacterModes::glue]);
+
+            for (int j = 0; j < n; ++j)
+            {
+                const Floats w = post.process (loadPair (shaped + 2 * j) / floats (glueGlide.drive[j]));
+                const Floats y = low.process (w);
+                storePair (v + 2 * j, mixMode (loadPair (v + 2 * j), y, amount, floats (k.level[j]),
+                                               floats (glueGlide.makeupFactor[j])));
+            }
+
+            post.storeState (g[0].postShelfState, g[1].postShelfState);
+            low.storeState (g[0].lowPeakState, g[1].lowPeakState);
         }
 
         if constexpr (smear)
@@ -185,100 +191,100 @@ namespace
         if constexpr (push)
             pushGlide.fill<CharacterModes::push> (b, k);
 
-        if constexpr (glue)
-            for (int j = 0; j < k.n; ++j)
-                for (int c = 0; c < C; ++c)
-                {
-                    const float w = post[c].process (s.glue[c].postShelf, glueShaped[c][j] / glueGlide.drive[j]);
-                    const float y = low[c].process (s.glue[c].lowPeak, w);
-                    x[c][j] = mixMode (x[c][j], y, b.amount[CharacterModes::glue], k.level[j],
-                                       glueGlide.makeupFactor[j]);
-                }
+        Floats feedback = floats (s.smear[0].smoothedFeedback, s.smear[1].smoothedFeedback);
+        Floats previous = floats (s.smear[0].previousOutput, s.smear[1].previousOutput);
+        const Floats coefficient = floats (s.smear[0].coefficient, s.smear[1].coefficient);
+        const Floats smearAmount = floats (b.amount[CharacterModes::smear]);
+        Floats envelope = floats (s.push[0].envelope, s.push[1].envelope);
+        const Floats attack = floats (s.push[0].attack, s.push[1].attack);
+        const Floats release = floats (s.push[0].release, s.push[1].release);
 
-        for (int j = 0; j < k.n; ++j)
-        {
-            for (int c = 0; c < C; ++c)
+        if constexpr (smear || push)
+            for (int j = 0; j < n; ++j)
             {
-                float v = x[c][j];
+                Floats in = loadPair (v + 2 * j);
 
                 if constexpr (smear)
                 {
                     // Smear feeds its own output back, so it cannot batch across samples.
-                    const float drive = smearGlide.drive[j];
-                    const float coefficient = s.smear[c].coefficient;
-                    feedback[c] = coefficient * feedback[c] + (1.0f - coefficient) * previous[c];
-                    const float y = vecmath::tanhOfFloat ((feedback[c] * 0.29f + v) * drive * 1.5f) * 0.6666667f
-                                    / drive;
-                    previous[c] = y;
-                    v = mixMode (v, y, b.amount[CharacterModes::smear], k.level[j], smearGlide.makeupFactor[j]);
+                    const Floats drive = floats (smearGlide.drive[j]);
+                    feedback = coefficient * feedback + (1.0f - coefficient) * previous;
+                    const Floats y = tanhOfFloat ((feedback * 0.29f + in) * drive * 1.5f) * 0.6666667f / drive;
+                    previous = y;
+                    in = mixMode (in, y, smearAmount, floats (k.level[j]), floats (smearGlide.makeupFactor[j]));
+                    storePair (v + 2 * j, in);
                 }
-
-                x[c][j] = v;
 
                 if constexpr (push)
                 {
-                    const float drive = pushGlide.drive[j];
-                    const float level = std::abs (v);
-                    const float r = level > envelope[c] ? s.push[c].attack : s.push[c].release;
-                    envelope[c] = level + (envelope[c] - level) * r;
+                    const Floats drive = floats (pushGlide.drive[j]);
+                    const Floats level = abs (in);
+                    envelope = level + (envelope - level) * selectGreater (level, envelope, attack, release);
 
                     // The envelope bias makes the curve asymmetric; the high-pass takes out the DC it adds.
-                    const float bias = envelope[c] * 0.5f;
-                    pushShaped[c][j] = (v + bias) * drive;
-                    argument[c * chunkLength + j] = 1.5 * (double) pushShaped[c][j];
-                    biasShaped[c * chunkLength + j] = drive * bias * 1.5f;
+                    const Floats bias = envelope * 0.5f;
+                    const Floats driven = (in + bias) * drive;
+                    storePair (shaped + 2 * j, driven);
+                    storePair (argument + 2 * j, 1.5 * widen (driven));
+                    storePair (biasShaped + 2 * j, drive * bias * 1.5f);
                 }
             }
-        }
+
+        s.smear[0].smoothedFeedback = lane0 (feedback);
+        s.smear[1].smoothedFeedback = lane1 (feedback);
+        s.smear[0].previousOutput = lane0 (previous);
+        s.smear[1].previousOutput = lane1 (previous);
+        s.push[0].envelope = lane0 (envelope);
+        s.push[1].envelope = lane1 (envelope);
 
         if constexpr (push)
-            for (int c = 0; c < C; ++c)
-            {
-                vecmath::log1pExpMinusTwoAbs (argument + c * chunkLength, log1pTerm + c * chunkLength, k.n);
-                vecmath::tanh (biasShaped + c * chunkLength, biasShaped + c * chunkLength, k.n);
-                s.push[c].shaper.processChunk (pushShaped[c], log1pTerm + c * chunkLength, pushShaped[c], k.n);
-            }
-
-        for (int j = 0; j < k.n; ++j)
         {
-            for (int c = 0; c < C; ++c)
-            {
-                float v = x[c][j];
-
-                if constexpr (push)
-                {
-                    const float drive = pushGlide.drive[j];
-                    const float h = (pushShaped[c][j] - biasShaped[c * chunkLength + j] * 0.6666667f) / drive - v;
-                    const float y = v + (float) highPass[c].process ((double) h);
-                    v = mixMode (v, y, b.amount[CharacterModes::push], k.level[j], pushGlide.makeupFactor[j]);
-                }
-
-                x[c][j] = dc.process (c, v);
-            }
+            vecmath::log1pExpMinusTwoAbs (argument, log1pTerm, 2 * n);
+            vecmath::tanh (biasShaped, biasShaped, 2 * n);
+            AdaaTanh* const shapers[] { &s.push[0].shaper, &s.push[1].shaper };
+            AdaaTanh::processInterleaved<2> (shapers, shaped, log1pTerm, shaped, n);
         }
 
-        for (int c = 0; c < C; ++c)
+        BiquadPair highPass (s.push[0].dcHighPass, s.push[1].dcHighPass);
+        const Floats pushAmount = floats (b.amount[CharacterModes::push]);
+        DcBlocker& dc = s.dc;
+        Floats dcIn = floats (dc.x1[0], dc.x1[1]), dcOut = floats (dc.y1[0], dc.y1[1]);
+        const Floats dcCoefficient = floats (dc.coefficient);
+
+        for (int j = 0; j < n; ++j)
         {
-            s.glue[c].preShelfState = pre[c];
-            s.glue[c].postShelfState = post[c];
-            s.glue[c].lowPeakState = low[c];
-            s.smear[c].smoothedFeedback = feedback[c];
-            s.smear[c].previousOutput = previous[c];
-            s.push[c].envelope = envelope[c];
-            s.push[c].dcHighPass = highPass[c];
+            Floats in = loadPair (v + 2 * j);
+
+            if constexpr (push)
+            {
+                const Floats drive = floats (pushGlide.drive[j]);
+                const Floats h = (loadPair (shaped + 2 * j) - loadPair (biasShaped + 2 * j) * 0.6666667f) / drive - in;
+                const Floats y = in + narrow (highPass.process (widen (h)));
+                in = mixMode (in, y, pushAmount, floats (k.level[j]), floats (pushGlide.makeupFactor[j]));
+            }
+
+            const Floats z = in - dcIn + dcCoefficient * dcOut;
+            dcIn = in;
+            dcOut = z;
+            storePair (v + 2 * j, z);
         }
 
-        s.dc = dc;
+        highPass.storeState (s.push[0].dcHighPass, s.push[1].dcHighPass);
+        dc.x1[0] = lane0 (dcIn);
+        dc.x1[1] = lane1 (dcIn);
+        dc.y1[0] = lane0 (dcOut);
+        dc.y1[1] = lane1 (dcOut);
+
+        deinterleave (v, x[0], x[1], n);
     }
 
     using ChunkRunner = void (*) (const CharacterBlock&, const Chunk&, CharacterStates, float* const*);
 
-    // Indexed by channels - 1, then glue | smear << 1 | push << 2.
-    template <int C>
+    // Indexed by glue | smear << 1 | push << 2.
     constexpr ChunkRunner chunkRunners[8] {
-        runChunk<C, false, false, false>, runChunk<C, true, false, false>, runChunk<C, false, true, false>,
-        runChunk<C, true, true, false>,   runChunk<C, false, false, true>, runChunk<C, true, false, true>,
-        runChunk<C, false, true, true>,   runChunk<C, true, true, true>,
+        runChunk<false, false, false>, runChunk<true, false, false>, runChunk<false, true, false>,
+        runChunk<true, true, false>,   runChunk<false, false, true>, runChunk<true, false, true>,
+        runChunk<false, true, true>,   runChunk<true, true, true>,
     };
 }
 
@@ -329,6 +335,16 @@ void RuzaRezeProcessor::processCharacter (juce::AudioBuffer<float>& buffer)
     for (int c = 0; c < channels; ++c)
         x[c] = buffer.getWritePointer (c);
 
+    // A mono call runs a silent second channel whose states it then forgets.
+    GlueChannel glue[2] { glueChannels[0], glueChannels[1] };
+    SmearChannel smear[2] { smearChannels[0], smearChannels[1] };
+    PushChannel push[2] { pushChannels[0], pushChannels[1] };
+    DcBlocker dc = characterDcBlocker;
+    const bool stereo = channels == 2;
+    const CharacterStates states { stereo ? glueChannels : glue, stereo ? smearChannels : smear,
+                                   stereo ? pushChannels : push, stereo ? characterDcBlocker : dc };
+    float silence[chunkLength];
+
     Chunk chunk;
 
     for (chunk.start = 0; chunk.start < n; chunk.start += chunk.n)
@@ -342,13 +358,22 @@ void RuzaRezeProcessor::processCharacter (juce::AudioBuffer<float>& buffer)
             chunk.t[j] = (float) (chunk.start + j + 1) * b.blockStep;
         }
 
-        float* const xc[2] { x[0] + chunk.start, channels > 1 ? x[1] + chunk.start : nullptr };
-        const CharacterStates states { glueChannels, smearChannels, pushChannels, characterDcBlocker };
+        if (! stereo)
+            std::fill (silence, silence + chunk.n, 0.0f);
 
-        if (channels == 2)
-            chunkRunners<2>[runner](b, chunk, states, xc);
-        else if (channels == 1)
-            chunkRunners<1>[runner](b, chunk, states, xc);
+        float* const xc[2] { x[0] + chunk.start, stereo ? x[1] + chunk.start : silence };
+
+        if (channels > 0)
+            chunkRunners[runner](b, chunk, states, xc);
+    }
+
+    if (channels == 1)
+    {
+        glueChannels[0] = glue[0];
+        smearChannels[0] = smear[0];
+        pushChannels[0] = push[0];
+        characterDcBlocker.x1[0] = dc.x1[0];
+        characterDcBlocker.y1[0] = dc.y1[0];
     }
 
     characterOnLevel = level;

@@ -51,30 +51,47 @@ struct AdaaTanh
     // through the vector maths.
     void processChunk (const float* in, const double* log1pOfInputs, float* out, int n) noexcept
     {
-        double u[maxChunk + 1], g[maxChunk + 1], q[maxChunk];
-        u[0] = previousInput;
-        g[0] = previousIntegral;
+        AdaaTanh* const self[] { this };
+        processInterleaved<1> (self, in, log1pOfInputs, out, n);
+    }
 
-        for (int j = 0; j < n; ++j)
+    // The same for C shapers at once, one per channel, over C channels
+    // interleaved (n samples of each).
+    template <int C>
+    static void processInterleaved (AdaaTanh* const* shapers, const float* in, const double* log1pOfInputs, float* out,
+                                    int n) noexcept
+    {
+        double u[C * (maxChunk + 1)], g[C * (maxChunk + 1)], q[C * maxChunk];
+
+        for (int c = 0; c < C; ++c)
         {
-            u[j + 1] = in[j];
-            g[j + 1] = integral (u[j + 1], log1pOfInputs[j]);
+            u[c] = shapers[c]->previousInput;
+            g[c] = shapers[c]->previousIntegral;
         }
 
-        vecmath::differenceQuotients (u, g, q, n);
-
-        for (int j = 0; j < n; ++j)
+        for (int j = 0; j < C * n; ++j)
         {
-            const double step = u[j + 1] - u[j];
+            u[j + C] = in[j];
+            g[j + C] = integral (u[j + C], log1pOfInputs[j]);
+        }
+
+        vecmath::differenceQuotients (u, g, q, C * n, C);
+
+        for (int j = 0; j < C * n; ++j)
+        {
+            const double step = u[j + C] - u[j];
 
             if (! (std::abs (step) > 0.000001))
-                q[j] = step * 0.5 + midpoint (u[j + 1], u[j]);
+                q[j] = step * 0.5 + midpoint (u[j + C], u[j]);
 
             out[j] = (float) q[j];
         }
 
-        previousInput = u[n];
-        previousIntegral = g[n];
+        for (int c = 0; c < C; ++c)
+        {
+            shapers[c]->previousInput = u[C * n + c];
+            shapers[c]->previousIntegral = g[C * n + c];
+        }
     }
 
     void resetIfNonFinite() noexcept

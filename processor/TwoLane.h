@@ -3,6 +3,7 @@
 #include <emmintrin.h>
 
 #include "processor/Biquad.h"
+#include "processor/VectorMath.h"
 
 // Two channels side by side in one SSE2 register (lanes 0 and 1), for the
 // recursive loops that cannot batch across samples. Each lane does exactly
@@ -27,6 +28,53 @@ namespace twolane
     inline Doubles widen (Floats v) noexcept { return _mm_cvtps_pd (v); }
     inline Floats narrow (Doubles v) noexcept { return _mm_cvtpd_ps (v); }
 
+    // Two interleaved channels (channel 0, channel 1, channel 0, ...) from p.
+    inline Floats loadPair (const float* p) noexcept
+    {
+        return _mm_loadl_pi (_mm_setzero_ps(), reinterpret_cast<const __m64*> (p));
+    }
+
+    inline void storePair (float* p, Floats v) noexcept { _mm_storel_pi (reinterpret_cast<__m64*> (p), v); }
+    inline Doubles loadPair (const double* p) noexcept { return _mm_loadu_pd (p); }
+    inline void storePair (double* p, Doubles v) noexcept { _mm_storeu_pd (p, v); }
+
+    // n samples of two channels interleaved into out (2 n values), and back.
+    inline void interleave (const float* c0, const float* c1, float* out, int n) noexcept
+    {
+        int i = 0;
+
+        for (; i + 4 <= n; i += 4)
+        {
+            const Floats a = _mm_loadu_ps (c0 + i), b = _mm_loadu_ps (c1 + i);
+            _mm_storeu_ps (out + 2 * i, _mm_unpacklo_ps (a, b));
+            _mm_storeu_ps (out + 2 * i + 4, _mm_unpackhi_ps (a, b));
+        }
+
+        for (; i < n; ++i)
+        {
+            out[2 * i] = c0[i];
+            out[2 * i + 1] = c1[i];
+        }
+    }
+
+    inline void deinterleave (const float* in, float* c0, float* c1, int n) noexcept
+    {
+        int i = 0;
+
+        for (; i + 4 <= n; i += 4)
+        {
+            const Floats lo = _mm_loadu_ps (in + 2 * i), hi = _mm_loadu_ps (in + 2 * i + 4);
+            _mm_storeu_ps (c0 + i, _mm_shuffle_ps (lo, hi, _MM_SHUFFLE (2, 0, 2, 0)));
+            _mm_storeu_ps (c1 + i, _mm_shuffle_ps (lo, hi, _MM_SHUFFLE (3, 1, 3, 1)));
+        }
+
+        for (; i < n; ++i)
+        {
+            c0[i] = in[2 * i];
+            c1[i] = in[2 * i + 1];
+        }
+    }
+
     // Sample i of two channels, and back.
     inline Floats load (const float* c0, const float* c1, int i) noexcept { return floats (c0[i], c1[i]); }
 
@@ -45,6 +93,16 @@ namespace twolane
     {
         const Floats mask = _mm_cmpgt_ps (a, b);
         return _mm_or_ps (_mm_and_ps (mask, ifGreater), _mm_andnot_ps (mask, otherwise));
+    }
+
+    // vecmath::tanhOfFloat of each lane: the continued fraction for both at
+    // once where both are below 5 in magnitude, as nearly always.
+    inline Floats tanhOfFloat (Floats x) noexcept
+    {
+        if ((_mm_movemask_ps (_mm_cmplt_ps (abs (x), floats (5.0f))) & 3) == 3)
+            return narrow (vecmath::tanhContinuedFraction (widen (x)));
+
+        return floats (vecmath::tanhOfFloat (lane0 (x)), vecmath::tanhOfFloat (lane1 (x)));
     }
 
     // Two channels of the double-precision section (transposed direct form II),
@@ -79,6 +137,79 @@ namespace twolane
             c1.s1 = lane1 (s1);
             c0.s2 = lane0 (s2);
             c1.s2 = lane1 (s2);
+        }
+    };
+
+    // Two channels of a single-precision direct-form-I section.
+    struct DirectFormIPair
+    {
+        Floats b0, b1, b2, a1, a2, x1, x2, y1, y2;
+
+        DirectFormIPair (const FloatBiquad& c0, const FloatBiquad& c1, const DirectFormIState& s0,
+                         const DirectFormIState& s1) noexcept
+            : b0 (floats (c0.b0, c1.b0)),
+              b1 (floats (c0.b1, c1.b1)),
+              b2 (floats (c0.b2, c1.b2)),
+              a1 (floats (c0.a1, c1.a1)),
+              a2 (floats (c0.a2, c1.a2)),
+              x1 (floats (s0.x1, s1.x1)),
+              x2 (floats (s0.x2, s1.x2)),
+              y1 (floats (s0.y1, s1.y1)),
+              y2 (floats (s0.y2, s1.y2))
+        {
+        }
+
+        Floats process (Floats in) noexcept
+        {
+            const Floats out = b0 * in + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+            x2 = x1;
+            x1 = in;
+            y2 = y1;
+            y1 = out;
+            return out;
+        }
+
+        void storeState (DirectFormIState& s0, DirectFormIState& s1) const noexcept
+        {
+            s0 = { lane0 (x1), lane0 (x2), lane0 (y1), lane0 (y2) };
+            s1 = { lane1 (x1), lane1 (x2), lane1 (y1), lane1 (y2) };
+        }
+    };
+
+    // The same with double-precision memories and arithmetic (WideDirectFormIState).
+    struct WideDirectFormIPair
+    {
+        Doubles b0, b1, b2, a1, a2, x1, x2, y1, y2;
+
+        WideDirectFormIPair (const FloatBiquad& c0, const FloatBiquad& c1, const WideDirectFormIState& s0,
+                             const WideDirectFormIState& s1) noexcept
+            : b0 (doubles (c0.b0, c1.b0)),
+              b1 (doubles (c0.b1, c1.b1)),
+              b2 (doubles (c0.b2, c1.b2)),
+              a1 (doubles (c0.a1, c1.a1)),
+              a2 (doubles (c0.a2, c1.a2)),
+              x1 (doubles (s0.x1, s1.x1)),
+              x2 (doubles (s0.x2, s1.x2)),
+              y1 (doubles (s0.y1, s1.y1)),
+              y2 (doubles (s0.y2, s1.y2))
+        {
+        }
+
+        Floats process (Floats in) noexcept
+        {
+            const Doubles x = widen (in);
+            const Doubles out = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+            x2 = x1;
+            x1 = x;
+            y2 = y1;
+            y1 = out;
+            return narrow (out);
+        }
+
+        void storeState (WideDirectFormIState& s0, WideDirectFormIState& s1) const noexcept
+        {
+            s0 = { lane0 (x1), lane0 (x2), lane0 (y1), lane0 (y2) };
+            s1 = { lane1 (x1), lane1 (x2), lane1 (y1), lane1 (y2) };
         }
     };
 }

@@ -20,12 +20,12 @@ namespace
             out[i] = f (in[i]);
     }
 
-    void differenceQuotientsScalar (const double* x, const double* f, double* out, int n) noexcept
+    void differenceQuotientsScalar (const double* x, const double* f, double* out, int n, int stride) noexcept
     {
         for (int i = 0; i < n; ++i)
         {
-            const double d = x[i + 1] - x[i];
-            out[i] = d * 0.5 + (f[i + 1] - f[i]) / d;
+            const double d = x[i + stride] - x[i];
+            out[i] = d * 0.5 + (f[i + stride] - f[i]) / d;
         }
     }
 
@@ -60,7 +60,7 @@ namespace
         void (*expFloat) (const float*, float*, int) noexcept;
         void (*logFloat) (const float*, float*, int) noexcept;
         void (*log10Float) (const float*, float*, int) noexcept;
-        void (*differenceQuotients) (const double*, const double*, double*, int) noexcept;
+        void (*differenceQuotients) (const double*, const double*, double*, int, int) noexcept;
         void (*eightPhaseSums) (const float*, int, const float*, int, float*) noexcept;
     };
 
@@ -111,9 +111,9 @@ namespace vecmath
     void exp (const float* in, float* out, int n) noexcept { table.expFloat (in, out, n); }
     void log (const float* in, float* out, int n) noexcept { table.logFloat (in, out, n); }
     void log10 (const float* in, float* out, int n) noexcept { table.log10Float (in, out, n); }
-    void differenceQuotients (const double* x, const double* f, double* out, int n) noexcept
+    void differenceQuotients (const double* x, const double* f, double* out, int n, int stride) noexcept
     {
-        table.differenceQuotients (x, f, out, n);
+        table.differenceQuotients (x, f, out, n, stride);
     }
 
     void eightPhaseSums (const float* taps, int length, const float* line, int count, float* sums) noexcept

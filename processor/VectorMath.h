@@ -21,10 +21,11 @@ namespace vecmath
     void log (const float* in, float* out, int n) noexcept;
     void log10 (const float* in, float* out, int n) noexcept;
 
-    // The anti-aliased shapers' quotients: for i < n, with d = x[i + 1] - x[i],
-    // out[i] = d x 0.5 + (f[i + 1] - f[i]) / d (x and f hold n + 1 values).
-    // Where d is zero or tiny the value is meaningless; the caller replaces it.
-    void differenceQuotients (const double* x, const double* f, double* out, int n) noexcept;
+    // The anti-aliased shapers' quotients: for i < n, with d = x[i + stride] -
+    // x[i], out[i] = d x 0.5 + (f[i + stride] - f[i]) / d (x and f hold n +
+    // stride values; a stride of 2 serves two interleaved channels). Where d
+    // is zero or tiny the value is meaningless; the caller replaces it.
+    void differenceQuotients (const double* x, const double* f, double* out, int n, int stride = 1) noexcept;
 
     // For each s < count and p < 8: sums[8 s + p] = the sum over i = 0 ..
     // length - 1, in that order, of taps[8 i + p] x line[length - 1 + s - i]:
@@ -45,26 +46,30 @@ namespace vecmath
     // reduction, so its wait is short. Beyond that, (e - 1) / (e + 1) in
     // double precision with e = exp (2x) = 2^k exp (r), |r| <= ln 2 / 2;
     // exp (r) - 1 comes from its Taylor series to r^8.
+    // The continued fraction below 5, for a double or for a vector of doubles
+    // (each lane then gets the same operations in the same order).
+    template <typename Double>
+    inline Double tanhContinuedFraction (Double u) noexcept
+    {
+        // Estrin's scheme; every coefficient is positive, so nothing cancels. A zero keeps its sign.
+        const Double s = u * u;
+        const Double s2 = s * s;
+        const Double s4 = s2 * s2;
+        const Double pLow = (1.0 + s * 0.14942528735632185) + s2 * (0.00561941251596424 + s * 8.0277321656632e-05);
+        const Double pHigh = (4.935803703086729e-07 + s * 1.2820269358666827e-09)
+                             + s2 * (1.1534205450892331e-12 + s * 1.6154349370997664e-16);
+        const Double qLow = (1.0 + s * 0.4827586206896552) + s2 * (0.033205619412515965 + s * 0.0007492550021285653);
+        const Double qHigh = (6.9806366657940875e-06 + s * 2.8204592589067017e-08)
+                             + s2 * (4.4983401258480094e-11 + s * 1.9385219245197195e-14);
+        const Double p = pLow + s4 * pHigh;
+        const Double q = qLow + s4 * qHigh;
+        return u * p / q;
+    }
+
     inline float tanhOfFloat (float x) noexcept
     {
         if (std::abs (x) < 5.0f)
-        {
-            // Estrin's scheme; every coefficient is positive, so nothing cancels. A zero keeps its sign.
-            const double u = x;
-            const double s = u * u;
-            const double s2 = s * s;
-            const double s4 = s2 * s2;
-            const double pLow = (1.0 + s * 0.14942528735632185) + s2 * (0.00561941251596424 + s * 8.0277321656632e-05);
-            const double pHigh = (4.935803703086729e-07 + s * 1.2820269358666827e-09)
-                                 + s2 * (1.1534205450892331e-12 + s * 1.6154349370997664e-16);
-            const double qLow = (1.0 + s * 0.4827586206896552)
-                                + s2 * (0.033205619412515965 + s * 0.0007492550021285653);
-            const double qHigh = (6.9806366657940875e-06 + s * 2.8204592589067017e-08)
-                                 + s2 * (4.4983401258480094e-11 + s * 1.9385219245197195e-14);
-            const double p = pLow + s4 * pHigh;
-            const double q = qLow + s4 * qHigh;
-            return (float) (u * p / q);
-        }
+            return (float) tanhContinuedFraction ((double) x);
 
         // Beyond 20 the float is +-1; a NaN stays a NaN.
         if (! (std::abs (x) < 20.0f))

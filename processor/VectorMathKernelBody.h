@@ -37,24 +37,24 @@ namespace vecmath::CORVANE_VM_NS
     CORVANE_VM_FLOAT_FUNCTION (tanhFloat, tanh) CORVANE_VM_FLOAT_FUNCTION (expFloat, exp)
         CORVANE_VM_FLOAT_FUNCTION (logFloat, log) CORVANE_VM_FLOAT_FUNCTION (log10Float, log10)
 
-            void differenceQuotients (const double* x, const double* f, double* out, int n) noexcept
+            void differenceQuotients (const double* x, const double* f, double* out, int n, int stride) noexcept
     {
         const CORVANE_VM_D half = CORVANE_VM_PD (set1) (0.5);
         int i = 0;
 
         for (; i + CORVANE_VM_WIDTH <= n; i += CORVANE_VM_WIDTH)
         {
-            const CORVANE_VM_D d = CORVANE_VM_PD (sub) (CORVANE_VM_PD (loadu) (x + i + 1),
+            const CORVANE_VM_D d = CORVANE_VM_PD (sub) (CORVANE_VM_PD (loadu) (x + i + stride),
                                                         CORVANE_VM_PD (loadu) (x + i));
             const CORVANE_VM_D q = CORVANE_VM_PD (
-                div) (CORVANE_VM_PD (sub) (CORVANE_VM_PD (loadu) (f + i + 1), CORVANE_VM_PD (loadu) (f + i)), d);
+                div) (CORVANE_VM_PD (sub) (CORVANE_VM_PD (loadu) (f + i + stride), CORVANE_VM_PD (loadu) (f + i)), d);
             CORVANE_VM_PD (storeu) (out + i, CORVANE_VM_PD (add) (CORVANE_VM_PD (mul) (d, half), q));
         }
 
         for (; i < n; ++i)
         {
-            const double d = x[i + 1] - x[i];
-            out[i] = d * 0.5 + (f[i + 1] - f[i]) / d;
+            const double d = x[i + stride] - x[i];
+            out[i] = d * 0.5 + (f[i + stride] - f[i]) / d;
         }
     }
 }
