@@ -146,7 +146,7 @@ namespace
         using namespace twolane;
         const int n = k.n;
         ModeGlide glueGlide, smearGlide, pushGlide;
-        float v[2 * chunkLength], shaped[2 * chunkLength], biasShaped[2 * chunkLength];
+        float v[2 * chunkLength], glueShaped[2 * chunkLength], shaped[2 * chunkLength], biasShaped[2 * chunkLength];
         double argument[2 * chunkLength], log1pTerm[2 * chunkLength];
 
         interleave (x[0], x[1], v, n);
@@ -160,30 +160,20 @@ namespace
             for (int j = 0; j < n; ++j)
             {
                 const Floats driven = floats (glueGlide.drive[j]) * pre.process (loadPair (v + 2 * j));
-                storePair (shaped + 2 * j, driven);
+                storePair (glueShaped + 2 * j, driven);
                 storePair (argument + 2 * j, 1.5 * widen (driven));
             }
 
             pre.storeState (g[0].preShelfState, g[1].preShelfState);
             vecmath::log1pExpMinusTwoAbs (argument, log1pTerm, 2 * n);
             AdaaTanh* const shapers[] { &g[0].shaper, &g[1].shaper };
-            AdaaTanh::processInterleaved<2> (shapers, shaped, log1pTerm, shaped, n);
-
-            DirectFormIPair post (g[0].postShelf, g[1].postShelf, g[0].postShelfState, g[1].postShelfState);
-            WideDirectFormIPair low (g[0].lowPeak, g[1].lowPeak, g[0].lowPeakState, g[1].lowPeakState);
-            const Floats amount = floats (b.amount[CharacterModes::glue]);
-
-            for (int j = 0; j < n; ++j)
-            {
-                const Floats w = post.process (loadPair (shaped + 2 * j) / floats (glueGlide.drive[j]));
-                const Floats y = low.process (w);
-                storePair (v + 2 * j, mixMode (loadPair (v + 2 * j), y, amount, floats (k.level[j]),
-                                               floats (glueGlide.makeupFactor[j])));
-            }
-
-            post.storeState (g[0].postShelfState, g[1].postShelfState);
-            low.storeState (g[0].lowPeakState, g[1].lowPeakState);
+            AdaaTanh::processInterleaved<2> (shapers, glueShaped, log1pTerm, glueShaped, n);
         }
+
+        GlueChannel* const g = s.glue;
+        DirectFormIPair post (g[0].postShelf, g[1].postShelf, g[0].postShelfState, g[1].postShelfState);
+        WideDirectFormIPair low (g[0].lowPeak, g[1].lowPeak, g[0].lowPeakState, g[1].lowPeakState);
+        const Floats glueAmount = floats (b.amount[CharacterModes::glue]);
 
         if constexpr (smear)
             smearGlide.fill<CharacterModes::smear> (b, k);
@@ -199,10 +189,21 @@ namespace
         const Floats attack = floats (s.push[0].attack, s.push[1].attack);
         const Floats release = floats (s.push[0].release, s.push[1].release);
 
-        if constexpr (smear || push)
+        // Glue's filters share the loop: their waits are short and overlap Smear's long one.
+        if constexpr (glue || smear || push)
             for (int j = 0; j < n; ++j)
             {
                 Floats in = loadPair (v + 2 * j);
+
+                if constexpr (glue)
+                {
+                    const Floats w = post.process (loadPair (glueShaped + 2 * j) / floats (glueGlide.drive[j]));
+                    in = mixMode (in, low.process (w), glueAmount, floats (k.level[j]),
+                                  floats (glueGlide.makeupFactor[j]));
+
+                    if constexpr (! smear)
+                        storePair (v + 2 * j, in);
+                }
 
                 if constexpr (smear)
                 {
@@ -230,6 +231,8 @@ namespace
                 }
             }
 
+        post.storeState (g[0].postShelfState, g[1].postShelfState);
+        low.storeState (g[0].lowPeakState, g[1].lowPeakState);
         s.smear[0].smoothedFeedback = lane0 (feedback);
         s.smear[1].smoothedFeedback = lane1 (feedback);
         s.smear[0].previousOutput = lane0 (previous);
