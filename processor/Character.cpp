@@ -87,7 +87,7 @@ namespace
     {
         int start;   // index of the first sample in the block
         int n;
-        float level[chunkLength];
+        float level[2 * chunkLength];   // each value twice, once per channel's lane
         float t[chunkLength];
     };
 
@@ -98,20 +98,21 @@ namespace
     }
 
     // A mode's drive and its make-up factor ((make-up - 1) x level + 1) at each
-    // sample of a chunk; the same for both channels.
+    // sample of a chunk; the same for both channels, so each value is there
+    // twice, once per lane.
     struct ModeGlide
     {
-        float drive[chunkLength];
-        float makeupFactor[chunkLength];
+        float drive[2 * chunkLength];
+        float makeupFactor[2 * chunkLength];
 
         template <int mode>
         void fill (const CharacterBlock& b, const Chunk& k) noexcept
         {
             for (int j = 0; j < k.n; ++j)
             {
-                drive[j] = glide<mode> (b.prevDrive, b.drive, k.t[j]);
+                drive[2 * j] = drive[2 * j + 1] = glide<mode> (b.prevDrive, b.drive, k.t[j]);
                 const float makeup = glide<mode> (b.prevMakeup, b.makeup, k.t[j]);
-                makeupFactor[j] = (makeup - 1.0f) * k.level[j] + 1.0f;
+                makeupFactor[2 * j] = makeupFactor[2 * j + 1] = (makeup - 1.0f) * k.level[2 * j] + 1.0f;
             }
         }
     };
@@ -132,162 +133,310 @@ namespace
         DcBlocker& dc;
     };
 
-    // One chunk of every running mode, both channels in the two lanes of one
-    // register (a mono call brings a silent second channel and keeps none of
-    // its states), the signal interleaved for the chunk. The shapers' inputs of
-    // Glue and Push are gathered first and their transcendentals and
-    // quotients taken for the chunk at once; the rest runs in sample order:
-    // Glue's filters; Smear's feedback and Push's envelope (Smear's chain of
-    // tanh and divisions is the longest wait, so it shares its loop with
-    // little); Push's output and the DC blocker.
-    template <bool glue, bool smear, bool push>
-    void runChunk (const CharacterBlock& b, const Chunk& k, CharacterStates s, float* const* x) noexcept
+    // Where the block has got to: the switch level, which moves monotonically
+    // towards the switch position and stays there (the same for every
+    // channel), and the number of samples done.
+    struct BlockPosition
     {
-        using namespace twolane;
-        const int n = k.n;
-        ModeGlide glueGlide, smearGlide, pushGlide;
-        float v[2 * chunkLength], glueShaped[2 * chunkLength], shaped[2 * chunkLength], biasShaped[2 * chunkLength];
+        float level, lowest, highest, step;
+        int samplesDone = 0;
+
+        float nextLevel() noexcept { return level = std::clamp (level + step, lowest, highest); }
+    };
+
+    // One chunk on its way through the stage, the signal interleaved.
+    struct ChunkSlot
+    {
+        Chunk k;
+        ModeGlide glue, smear, push;
+        float v[2 * chunkLength], glueShaped[2 * chunkLength], pushShaped[2 * chunkLength], biasShaped[2 * chunkLength];
         double argument[2 * chunkLength], log1pTerm[2 * chunkLength];
+    };
 
-        interleave (x[0], x[1], v, n);
+    // The stage's recursive states, both channels in the lanes of a register.
+    // The sample loops work on a local copy: the signal is stored through
+    // float pointers, which may alias anything of vector type, so members
+    // would be reloaded after every store.
+    struct Lanes
+    {
+        using Floats = twolane::Floats;
 
-        if constexpr (glue)
+        Lanes (const CharacterBlock& b, const CharacterStates& s) noexcept
+            : glueAmount (twolane::floats (b.amount[CharacterModes::glue])),
+              smearAmount (twolane::floats (b.amount[CharacterModes::smear])),
+              pushAmount (twolane::floats (b.amount[CharacterModes::push])),
+              pre (s.glue[0].preShelf, s.glue[1].preShelf, s.glue[0].preShelfState, s.glue[1].preShelfState),
+              post (s.glue[0].postShelf, s.glue[1].postShelf, s.glue[0].postShelfState, s.glue[1].postShelfState),
+              low (s.glue[0].lowPeak, s.glue[1].lowPeak, s.glue[0].lowPeakState, s.glue[1].lowPeakState),
+              feedback (twolane::floats (s.smear[0].smoothedFeedback, s.smear[1].smoothedFeedback)),
+              previous (twolane::floats (s.smear[0].previousOutput, s.smear[1].previousOutput)),
+              smearCoefficient (twolane::floats (s.smear[0].coefficient, s.smear[1].coefficient)),
+              envelope (twolane::floats (s.push[0].envelope, s.push[1].envelope)),
+              attack (twolane::floats (s.push[0].attack, s.push[1].attack)),
+              release (twolane::floats (s.push[0].release, s.push[1].release)),
+              highPass (s.push[0].dcHighPass, s.push[1].dcHighPass),
+              dcIn (twolane::floats (s.dc.x1[0], s.dc.x1[1])),
+              dcOut (twolane::floats (s.dc.y1[0], s.dc.y1[1])),
+              dcCoefficient (twolane::floats (s.dc.coefficient))
         {
-            GlueChannel* const g = s.glue;
-            glueGlide.fill<CharacterModes::glue> (b, k);
-            DirectFormIPair pre (g[0].preShelf, g[1].preShelf, g[0].preShelfState, g[1].preShelfState);
-
-            for (int j = 0; j < n; ++j)
-            {
-                const Floats driven = floats (glueGlide.drive[j]) * pre.process (loadPair (v + 2 * j));
-                storePair (glueShaped + 2 * j, driven);
-                storePair (argument + 2 * j, 1.5 * widen (driven));
-            }
-
-            pre.storeState (g[0].preShelfState, g[1].preShelfState);
-            vecmath::log1pExpMinusTwoAbs (argument, log1pTerm, 2 * n);
-            AdaaTanh* const shapers[] { &g[0].shaper, &g[1].shaper };
-            AdaaTanh::processInterleaved<2> (shapers, glueShaped, log1pTerm, glueShaped, n);
         }
 
-        GlueChannel* const g = s.glue;
-        DirectFormIPair post (g[0].postShelf, g[1].postShelf, g[0].postShelfState, g[1].postShelfState);
-        WideDirectFormIPair low (g[0].lowPeak, g[1].lowPeak, g[0].lowPeakState, g[1].lowPeakState);
-        const Floats glueAmount = floats (b.amount[CharacterModes::glue]);
-
-        if constexpr (smear)
-            smearGlide.fill<CharacterModes::smear> (b, k);
-
-        if constexpr (push)
-            pushGlide.fill<CharacterModes::push> (b, k);
-
-        Floats feedback = floats (s.smear[0].smoothedFeedback, s.smear[1].smoothedFeedback);
-        Floats previous = floats (s.smear[0].previousOutput, s.smear[1].previousOutput);
-        const Floats coefficient = floats (s.smear[0].coefficient, s.smear[1].coefficient);
-        const Floats smearAmount = floats (b.amount[CharacterModes::smear]);
-        Floats envelope = floats (s.push[0].envelope, s.push[1].envelope);
-        const Floats attack = floats (s.push[0].attack, s.push[1].attack);
-        const Floats release = floats (s.push[0].release, s.push[1].release);
-
-        // Glue's filters share the loop: their waits are short and overlap Smear's long one.
-        if constexpr (glue || smear || push)
-            for (int j = 0; j < n; ++j)
-            {
-                Floats in = loadPair (v + 2 * j);
-
-                if constexpr (glue)
-                {
-                    const Floats w = post.process (loadPair (glueShaped + 2 * j) / floats (glueGlide.drive[j]));
-                    in = mixMode (in, low.process (w), glueAmount, floats (k.level[j]),
-                                  floats (glueGlide.makeupFactor[j]));
-
-                    if constexpr (! smear)
-                        storePair (v + 2 * j, in);
-                }
-
-                if constexpr (smear)
-                {
-                    // Smear feeds its own output back, so it cannot batch across samples.
-                    const Floats drive = floats (smearGlide.drive[j]);
-                    feedback = coefficient * feedback + (1.0f - coefficient) * previous;
-                    const Floats y = tanhOfFloat ((feedback * 0.29f + in) * drive * 1.5f) * 0.6666667f / drive;
-                    previous = y;
-                    in = mixMode (in, y, smearAmount, floats (k.level[j]), floats (smearGlide.makeupFactor[j]));
-                    storePair (v + 2 * j, in);
-                }
-
-                if constexpr (push)
-                {
-                    const Floats drive = floats (pushGlide.drive[j]);
-                    const Floats level = abs (in);
-                    envelope = level + (envelope - level) * selectGreater (level, envelope, attack, release);
-
-                    // The envelope bias makes the curve asymmetric; the high-pass takes out the DC it adds.
-                    const Floats bias = envelope * 0.5f;
-                    const Floats driven = (in + bias) * drive;
-                    storePair (shaped + 2 * j, driven);
-                    storePair (argument + 2 * j, 1.5 * widen (driven));
-                    storePair (biasShaped + 2 * j, drive * bias * 1.5f);
-                }
-            }
-
-        post.storeState (g[0].postShelfState, g[1].postShelfState);
-        low.storeState (g[0].lowPeakState, g[1].lowPeakState);
-        s.smear[0].smoothedFeedback = lane0 (feedback);
-        s.smear[1].smoothedFeedback = lane1 (feedback);
-        s.smear[0].previousOutput = lane0 (previous);
-        s.smear[1].previousOutput = lane1 (previous);
-        s.push[0].envelope = lane0 (envelope);
-        s.push[1].envelope = lane1 (envelope);
-
-        if constexpr (push)
+        void store (const CharacterStates& s) const noexcept
         {
-            vecmath::log1pExpMinusTwoAbs (argument, log1pTerm, 2 * n);
-            vecmath::tanh (biasShaped, biasShaped, 2 * n);
-            AdaaTanh* const shapers[] { &s.push[0].shaper, &s.push[1].shaper };
-            AdaaTanh::processInterleaved<2> (shapers, shaped, log1pTerm, shaped, n);
+            using twolane::lane0, twolane::lane1;
+            pre.storeState (s.glue[0].preShelfState, s.glue[1].preShelfState);
+            post.storeState (s.glue[0].postShelfState, s.glue[1].postShelfState);
+            low.storeState (s.glue[0].lowPeakState, s.glue[1].lowPeakState);
+            s.smear[0].smoothedFeedback = lane0 (feedback);
+            s.smear[1].smoothedFeedback = lane1 (feedback);
+            s.smear[0].previousOutput = lane0 (previous);
+            s.smear[1].previousOutput = lane1 (previous);
+            s.push[0].envelope = lane0 (envelope);
+            s.push[1].envelope = lane1 (envelope);
+            highPass.storeState (s.push[0].dcHighPass, s.push[1].dcHighPass);
+            s.dc.x1[0] = lane0 (dcIn);
+            s.dc.x1[1] = lane1 (dcIn);
+            s.dc.y1[0] = lane0 (dcOut);
+            s.dc.y1[1] = lane1 (dcOut);
         }
 
-        BiquadPair highPass (s.push[0].dcHighPass, s.push[1].dcHighPass);
-        const Floats pushAmount = floats (b.amount[CharacterModes::push]);
-        DcBlocker& dc = s.dc;
-        Floats dcIn = floats (dc.x1[0], dc.x1[1]), dcOut = floats (dc.y1[0], dc.y1[1]);
-        const Floats dcCoefficient = floats (dc.coefficient);
+        const Floats glueAmount, smearAmount, pushAmount;
+        twolane::DirectFormIPair pre, post;
+        twolane::WideDirectFormIPair low;
+        Floats feedback, previous;
+        const Floats smearCoefficient;
+        Floats envelope;
+        const Floats attack, release;
+        twolane::BiquadPair highPass;
+        Floats dcIn, dcOut;
+        const Floats dcCoefficient;
+    };
 
-        for (int j = 0; j < n; ++j)
+    // Every running mode over a block, both channels in the two lanes of one
+    // register (a mono call brings a silent second channel and keeps none of
+    // its states). Each chunk goes through three steps: in front, Glue's first
+    // shelf and the transcendentals and quotients of its shaper; in the
+    // middle, Glue's other filters, Smear's feedback and Push's envelope; at
+    // the back, Push's shaper and high-pass and the DC blocker. Smear's chain
+    // of tanh and divisions is the longest wait of the stage, so the front
+    // step of the next chunk and the back step of the one before run in the
+    // same sample loop as the middle step and fill that wait. Each recursion
+    // still sees its own samples in order, so every value is what a sample by
+    // sample loop gives.
+    template <bool glue, bool smear, bool push>
+    class Pipeline
+    {
+    public:
+        Pipeline (const CharacterBlock& block, CharacterStates states) noexcept : b (block), s (states) {}
+
+        // n samples from in (two channels) to out, which may be the same arrays.
+        void run (const float* const* in, float* const* out, int n, BlockPosition& position) noexcept
         {
-            Floats in = loadPair (v + 2 * j);
+            const int chunks = (n + chunkLength - 1) / chunkLength;
+
+            if (chunks == 0)
+                return;
+
+            Lanes lanes (b, s);
+
+            gather (slots[0], in, 0, n, position);
+
+            for (int j = 0; j < slots[0].k.n; ++j)
+                frontStep (lanes, slots[0], j);
+
+            frontVectors (slots[0]);
+
+            for (int i = 0; i < chunks; ++i)
+            {
+                ChunkSlot& current = slots[i % 3];
+                ChunkSlot& next = slots[(i + 1) % 3];
+                ChunkSlot& before = slots[(i + 2) % 3];
+                const int nextLength = i + 1 < chunks ? gather (next, in, (i + 1) * chunkLength, n, position) : 0;
+                const int beforeLength = i > 0 ? before.k.n : 0;
+
+                // Only the last chunk is short, so the next is never longer and the one before never shorter.
+                int j = 0;
+
+                for (; j < current.k.n; ++j)
+                {
+                    middleStep (lanes, current, j);
+
+                    if (j < nextLength)
+                        frontStep (lanes, next, j);
+
+                    if (j < beforeLength)
+                        backStep (lanes, before, j);
+                }
+
+                for (; j < beforeLength; ++j)
+                    backStep (lanes, before, j);
+
+                if (i > 0)
+                    scatter (before, out);
+
+                if (nextLength > 0)
+                    frontVectors (next);
+
+                backVectors (current);
+            }
+
+            ChunkSlot& last = slots[(chunks - 1) % 3];
+
+            for (int j = 0; j < last.k.n; ++j)
+                backStep (lanes, last, j);
+
+            scatter (last, out);
+            lanes.store (s);
+        }
+
+    private:
+        using Floats = twolane::Floats;
+
+        // The chunk from start: its signal, levels and glides. Returns its length.
+        int gather (ChunkSlot& c, const float* const* in, int start, int n, BlockPosition& position) noexcept
+        {
+            Chunk& k = c.k;
+            k.start = start;
+            k.n = std::min (chunkLength, n - start);
+
+            for (int j = 0; j < k.n; ++j)
+            {
+                k.level[2 * j] = k.level[2 * j + 1] = position.nextLevel();
+                k.t[j] = (float) ++position.samplesDone * b.blockStep;
+            }
+
+            twolane::interleave (in[0] + start, in[1] + start, c.v, k.n);
+
+            if constexpr (glue)
+                c.glue.template fill<CharacterModes::glue> (b, k);
+
+            if constexpr (smear)
+                c.smear.template fill<CharacterModes::smear> (b, k);
+
+            if constexpr (push)
+                c.push.template fill<CharacterModes::push> (b, k);
+
+            return k.n;
+        }
+
+        void scatter (const ChunkSlot& c, float* const* out) noexcept
+        {
+            twolane::deinterleave (c.v, out[0] + c.k.start, out[1] + c.k.start, c.k.n);
+        }
+
+        void frontStep (Lanes& l, ChunkSlot& c, int j) noexcept
+        {
+            using namespace twolane;
+
+            if constexpr (glue)
+            {
+                const Floats driven = loadPair (c.glue.drive + 2 * j) * l.pre.process (loadPair (c.v + 2 * j));
+                storePair (c.glueShaped + 2 * j, driven);
+                storePair (c.argument + 2 * j, 1.5 * widen (driven));
+            }
+        }
+
+        void frontVectors (ChunkSlot& c) noexcept
+        {
+            if constexpr (glue)
+            {
+                vecmath::log1pExpMinusTwoAbs (c.argument, c.log1pTerm, 2 * c.k.n);
+                AdaaTanh* const shapers[] { &s.glue[0].shaper, &s.glue[1].shaper };
+                AdaaTanh::processInterleaved<2> (shapers, c.glueShaped, c.log1pTerm, c.glueShaped, c.k.n);
+            }
+        }
+
+        void middleStep (Lanes& l, ChunkSlot& c, int j) noexcept
+        {
+            using namespace twolane;
+            Floats v = loadPair (c.v + 2 * j);
+
+            if constexpr (glue)
+            {
+                const Floats w = l.post.process (loadPair (c.glueShaped + 2 * j) / loadPair (c.glue.drive + 2 * j));
+                v = mixMode (v, l.low.process (w), l.glueAmount, loadPair (c.k.level + 2 * j),
+                             loadPair (c.glue.makeupFactor + 2 * j));
+            }
+
+            if constexpr (smear)
+            {
+                // Smear feeds its own output back, so it cannot batch across samples.
+                const Floats drive = loadPair (c.smear.drive + 2 * j);
+                l.feedback = l.smearCoefficient * l.feedback + (1.0f - l.smearCoefficient) * l.previous;
+                const Floats y = tanhOfFloat ((l.feedback * 0.29f + v) * drive * 1.5f) * 0.6666667f / drive;
+                l.previous = y;
+                v = mixMode (v, y, l.smearAmount, loadPair (c.k.level + 2 * j),
+                             loadPair (c.smear.makeupFactor + 2 * j));
+            }
+
+            storePair (c.v + 2 * j, v);
 
             if constexpr (push)
             {
-                const Floats drive = floats (pushGlide.drive[j]);
-                const Floats h = (loadPair (shaped + 2 * j) - loadPair (biasShaped + 2 * j) * 0.6666667f) / drive - in;
-                const Floats y = in + narrow (highPass.process (widen (h)));
-                in = mixMode (in, y, pushAmount, floats (k.level[j]), floats (pushGlide.makeupFactor[j]));
-            }
+                const Floats drive = loadPair (c.push.drive + 2 * j);
+                const Floats level = twolane::abs (v);
+                l.envelope = level + (l.envelope - level) * selectGreater (level, l.envelope, l.attack, l.release);
 
-            const Floats z = in - dcIn + dcCoefficient * dcOut;
-            dcIn = in;
-            dcOut = z;
-            storePair (v + 2 * j, z);
+                // The envelope bias makes the curve asymmetric; the high-pass takes out the DC it adds.
+                const Floats bias = l.envelope * 0.5f;
+                const Floats driven = (v + bias) * drive;
+                storePair (c.pushShaped + 2 * j, driven);
+                storePair (c.argument + 2 * j, 1.5 * widen (driven));
+                storePair (c.biasShaped + 2 * j, drive * bias * 1.5f);
+            }
         }
 
-        highPass.storeState (s.push[0].dcHighPass, s.push[1].dcHighPass);
-        dc.x1[0] = lane0 (dcIn);
-        dc.x1[1] = lane1 (dcIn);
-        dc.y1[0] = lane0 (dcOut);
-        dc.y1[1] = lane1 (dcOut);
+        void backVectors (ChunkSlot& c) noexcept
+        {
+            if constexpr (push)
+            {
+                vecmath::log1pExpMinusTwoAbs (c.argument, c.log1pTerm, 2 * c.k.n);
+                vecmath::tanh (c.biasShaped, c.biasShaped, 2 * c.k.n);
+                AdaaTanh* const shapers[] { &s.push[0].shaper, &s.push[1].shaper };
+                AdaaTanh::processInterleaved<2> (shapers, c.pushShaped, c.log1pTerm, c.pushShaped, c.k.n);
+            }
+        }
 
-        deinterleave (v, x[0], x[1], n);
+        void backStep (Lanes& l, ChunkSlot& c, int j) noexcept
+        {
+            using namespace twolane;
+            Floats v = loadPair (c.v + 2 * j);
+
+            if constexpr (push)
+            {
+                const Floats drive = loadPair (c.push.drive + 2 * j);
+                const Floats h =
+                    (loadPair (c.pushShaped + 2 * j) - loadPair (c.biasShaped + 2 * j) * 0.6666667f) / drive - v;
+                const Floats y = v + narrow (l.highPass.process (widen (h)));
+                v = mixMode (v, y, l.pushAmount, loadPair (c.k.level + 2 * j), loadPair (c.push.makeupFactor + 2 * j));
+            }
+
+            const Floats z = v - l.dcIn + l.dcCoefficient * l.dcOut;
+            l.dcIn = v;
+            l.dcOut = z;
+            storePair (c.v + 2 * j, z);
+        }
+
+        const CharacterBlock& b;
+        CharacterStates s;
+        ChunkSlot slots[3];
+    };
+
+    using BlockRunner = void (*) (const CharacterBlock&, CharacterStates, const float* const*, float* const*, int,
+                                  BlockPosition&);
+
+    template <bool glue, bool smear, bool push>
+    void runBlock (const CharacterBlock& b, CharacterStates s, const float* const* in, float* const* out, int n,
+                   BlockPosition& position) noexcept
+    {
+        Pipeline<glue, smear, push> (b, s).run (in, out, n, position);
     }
 
-    using ChunkRunner = void (*) (const CharacterBlock&, const Chunk&, CharacterStates, float* const*);
-
     // Indexed by glue | smear << 1 | push << 2.
-    constexpr ChunkRunner chunkRunners[8] {
-        runChunk<false, false, false>, runChunk<true, false, false>, runChunk<false, true, false>,
-        runChunk<true, true, false>,   runChunk<false, false, true>, runChunk<true, false, true>,
-        runChunk<false, true, true>,   runChunk<true, true, true>,
+    constexpr BlockRunner blockRunners[8] {
+        runBlock<false, false, false>, runBlock<true, false, false>, runBlock<false, true, false>,
+        runBlock<true, true, false>,   runBlock<false, false, true>, runBlock<true, false, true>,
+        runBlock<false, true, true>,   runBlock<true, true, true>,
     };
 }
 
@@ -327,59 +476,50 @@ void RuzaRezeProcessor::processCharacter (juce::AudioBuffer<float>& buffer)
     b.levelStep = 1.0f / ((float) oversampledRate * 0.02f);
     b.blockStep = 1.0f / (float) std::max (n, 1);
 
-    // The level moves monotonically towards the switch position and stays
-    // there; it is the same for every channel.
-    const float lowest = std::min (b.startLevel, b.on);
-    const float highest = std::max (b.startLevel, b.on);
-    const float levelStep = b.on > b.startLevel ? b.levelStep : -b.levelStep;
-    float level = characterOnLevel;
-    float* x[2] { nullptr, nullptr };
+    BlockPosition position { characterOnLevel, std::min (b.startLevel, b.on), std::max (b.startLevel, b.on),
+                             b.on > b.startLevel ? b.levelStep : -b.levelStep };
 
-    for (int c = 0; c < channels; ++c)
-        x[c] = buffer.getWritePointer (c);
-
-    // A mono call runs a silent second channel whose states it then forgets.
-    GlueChannel glue[2] { glueChannels[0], glueChannels[1] };
-    SmearChannel smear[2] { smearChannels[0], smearChannels[1] };
-    PushChannel push[2] { pushChannels[0], pushChannels[1] };
-    DcBlocker dc = characterDcBlocker;
-    const bool stereo = channels == 2;
-    const CharacterStates states { stereo ? glueChannels : glue, stereo ? smearChannels : smear,
-                                   stereo ? pushChannels : push, stereo ? characterDcBlocker : dc };
-    float silence[chunkLength];
-
-    Chunk chunk;
-
-    for (chunk.start = 0; chunk.start < n; chunk.start += chunk.n)
+    if (channels == 2)
     {
-        chunk.n = std::min (chunkLength, n - chunk.start);
+        float* const x[2] { buffer.getWritePointer (0), buffer.getWritePointer (1) };
+        const CharacterStates states { glueChannels, smearChannels, pushChannels, characterDcBlocker };
+        blockRunners[runner](b, states, x, x, n, position);
+    }
+    else if (channels == 1)
+    {
+        // A silent second channel whose states and output are forgotten, a
+        // stretch at a time.
+        GlueChannel glue[2] { glueChannels[0], glueChannels[1] };
+        SmearChannel smear[2] { smearChannels[0], smearChannels[1] };
+        PushChannel push[2] { pushChannels[0], pushChannels[1] };
+        DcBlocker dc = characterDcBlocker;
+        const CharacterStates states { glue, smear, push, dc };
+        constexpr int stretch = 1024;
+        static constexpr float silence[stretch] {};
+        float discarded[stretch];
+        float* const x = buffer.getWritePointer (0);
 
-        for (int j = 0; j < chunk.n; ++j)
+        for (int start = 0; start < n; start += stretch)
         {
-            level = std::clamp (level + levelStep, lowest, highest);
-            chunk.level[j] = level;
-            chunk.t[j] = (float) (chunk.start + j + 1) * b.blockStep;
+            const float* const in[2] { x + start, silence };
+            float* const out[2] { x + start, discarded };
+            blockRunners[runner](b, states, in, out, std::min (stretch, n - start), position);
         }
 
-        if (! stereo)
-            std::fill (silence, silence + chunk.n, 0.0f);
-
-        float* const xc[2] { x[0] + chunk.start, stereo ? x[1] + chunk.start : silence };
-
-        if (channels > 0)
-            chunkRunners[runner](b, chunk, states, xc);
-    }
-
-    if (channels == 1)
-    {
         glueChannels[0] = glue[0];
         smearChannels[0] = smear[0];
         pushChannels[0] = push[0];
         characterDcBlocker.x1[0] = dc.x1[0];
         characterDcBlocker.y1[0] = dc.y1[0];
     }
+    else
+    {
+        // Without channels the switch level still moves.
+        for (int j = 0; j < n; ++j)
+            position.nextLevel();
+    }
 
-    characterOnLevel = level;
+    characterOnLevel = position.level;
 
     // An overflow inside the block must not stay in the feedback paths.
     for (int c = 0; c < channels; ++c)

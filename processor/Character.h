@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstddef>
 
 #include "processor/Biquad.h"
 #include "processor/VectorMath.h"
@@ -61,7 +62,8 @@ struct AdaaTanh
     static void processInterleaved (AdaaTanh* const* shapers, const float* in, const double* log1pOfInputs, float* out,
                                     int n) noexcept
     {
-        double u[C * (maxChunk + 1)], g[C * (maxChunk + 1)], q[C * maxChunk];
+        constexpr std::size_t values = C * (maxChunk + 1);
+        double u[values], g[values], q[values];
 
         for (int c = 0; c < C; ++c)
         {

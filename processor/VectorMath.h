@@ -51,16 +51,21 @@ namespace vecmath
     template <typename Double>
     inline Double tanhContinuedFraction (Double u) noexcept
     {
+        // Constants of the argument's own type, so that a vector gets whole vector constants.
+        const auto c = [] (double value) { return Double {} + value; };
+
         // Estrin's scheme; every coefficient is positive, so nothing cancels. A zero keeps its sign.
         const Double s = u * u;
         const Double s2 = s * s;
         const Double s4 = s2 * s2;
-        const Double pLow = (1.0 + s * 0.14942528735632185) + s2 * (0.00561941251596424 + s * 8.0277321656632e-05);
-        const Double pHigh = (4.935803703086729e-07 + s * 1.2820269358666827e-09)
-                             + s2 * (1.1534205450892331e-12 + s * 1.6154349370997664e-16);
-        const Double qLow = (1.0 + s * 0.4827586206896552) + s2 * (0.033205619412515965 + s * 0.0007492550021285653);
-        const Double qHigh = (6.9806366657940875e-06 + s * 2.8204592589067017e-08)
-                             + s2 * (4.4983401258480094e-11 + s * 1.9385219245197195e-14);
+        const Double pLow = (c (1.0) + s * c (0.14942528735632185))
+                            + s2 * (c (0.00561941251596424) + s * c (8.0277321656632e-05));
+        const Double pHigh = (c (4.935803703086729e-07) + s * c (1.2820269358666827e-09))
+                             + s2 * (c (1.1534205450892331e-12) + s * c (1.6154349370997664e-16));
+        const Double qLow = (c (1.0) + s * c (0.4827586206896552))
+                            + s2 * (c (0.033205619412515965) + s * c (0.0007492550021285653));
+        const Double qHigh = (c (6.9806366657940875e-06) + s * c (2.8204592589067017e-08))
+                             + s2 * (c (4.4983401258480094e-11) + s * c (1.9385219245197195e-14));
         const Double p = pLow + s4 * pHigh;
         const Double q = qLow + s4 * qHigh;
         return u * p / q;
