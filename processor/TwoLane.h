@@ -95,12 +95,30 @@ namespace twolane
         return _mm_or_ps (_mm_and_ps (mask, ifGreater), _mm_andnot_ps (mask, otherwise));
     }
 
+    // The continued fraction's coefficients, each twice.
+    alignas (16) inline constexpr double tanhFractionPairs[16][2] {
+#define CORVANE_PAIR(i) { vecmath::tanhFractionCoefficients[i], vecmath::tanhFractionCoefficients[i] }
+        CORVANE_PAIR (0),  CORVANE_PAIR (1),  CORVANE_PAIR (2),  CORVANE_PAIR (3),
+        CORVANE_PAIR (4),  CORVANE_PAIR (5),  CORVANE_PAIR (6),  CORVANE_PAIR (7),
+        CORVANE_PAIR (8),  CORVANE_PAIR (9),  CORVANE_PAIR (10), CORVANE_PAIR (11),
+        CORVANE_PAIR (12), CORVANE_PAIR (13), CORVANE_PAIR (14), CORVANE_PAIR (15),
+#undef CORVANE_PAIR
+    };
+
     // vecmath::tanhOfFloat of each lane: the continued fraction for both at
     // once where both are below 5 in magnitude, as nearly always.
     inline Floats tanhOfFloat (Floats x) noexcept
     {
         if ((_mm_movemask_ps (_mm_cmplt_ps (abs (x), floats (5.0f))) & 3) == 3)
-            return narrow (vecmath::tanhContinuedFraction (widen (x)));
+        {
+            // The coefficients are read as whole vectors from a table whose
+            // address the compiler cannot see through; left to itself it
+            // builds each from its scalar, two instructions per use.
+            const double* pairs = &tanhFractionPairs[0][0];
+            asm("" : "+r"(pairs));
+            return narrow (
+                vecmath::tanhContinuedFraction (widen (x), [pairs] (int i) { return _mm_load_pd (pairs + 2 * i); }));
+        }
 
         return floats (vecmath::tanhOfFloat (lane0 (x)), vecmath::tanhOfFloat (lane1 (x)));
     }

@@ -46,26 +46,41 @@ namespace vecmath
     // reduction, so its wait is short. Beyond that, (e - 1) / (e + 1) in
     // double precision with e = exp (2x) = 2^k exp (r), |r| <= ln 2 / 2;
     // exp (r) - 1 comes from its Taylor series to r^8.
-    // The continued fraction below 5, for a double or for a vector of doubles
-    // (each lane then gets the same operations in the same order).
-    template <typename Double>
-    inline Double tanhContinuedFraction (Double u) noexcept
-    {
-        // Constants of the argument's own type, so that a vector gets whole vector constants.
-        const auto c = [] (double value) { return Double {} + value; };
+    // The continued fraction's coefficients: the numerator's in x^2 from the
+    // constant term up, then the denominator's.
+    inline constexpr double tanhFractionCoefficients[16] {
+        1.0,
+        0.14942528735632185,
+        0.00561941251596424,
+        8.0277321656632e-05,
+        4.935803703086729e-07,
+        1.2820269358666827e-09,
+        1.1534205450892331e-12,
+        1.6154349370997664e-16,
+        1.0,
+        0.4827586206896552,
+        0.033205619412515965,
+        0.0007492550021285653,
+        6.9806366657940875e-06,
+        2.8204592589067017e-08,
+        4.4983401258480094e-11,
+        1.9385219245197195e-14,
+    };
 
+    // The continued fraction below 5, for a double or for a vector of doubles
+    // (each lane then gets the same operations in the same order); c (i) is
+    // coefficient i in the argument's type.
+    template <typename Double, typename Coefficient>
+    inline Double tanhContinuedFraction (Double u, Coefficient c) noexcept
+    {
         // Estrin's scheme; every coefficient is positive, so nothing cancels. A zero keeps its sign.
         const Double s = u * u;
         const Double s2 = s * s;
         const Double s4 = s2 * s2;
-        const Double pLow = (c (1.0) + s * c (0.14942528735632185))
-                            + s2 * (c (0.00561941251596424) + s * c (8.0277321656632e-05));
-        const Double pHigh = (c (4.935803703086729e-07) + s * c (1.2820269358666827e-09))
-                             + s2 * (c (1.1534205450892331e-12) + s * c (1.6154349370997664e-16));
-        const Double qLow = (c (1.0) + s * c (0.4827586206896552))
-                            + s2 * (c (0.033205619412515965) + s * c (0.0007492550021285653));
-        const Double qHigh = (c (6.9806366657940875e-06) + s * c (2.8204592589067017e-08))
-                             + s2 * (c (4.4983401258480094e-11) + s * c (1.9385219245197195e-14));
+        const Double pLow = (c (0) + s * c (1)) + s2 * (c (2) + s * c (3));
+        const Double pHigh = (c (4) + s * c (5)) + s2 * (c (6) + s * c (7));
+        const Double qLow = (c (8) + s * c (9)) + s2 * (c (10) + s * c (11));
+        const Double qHigh = (c (12) + s * c (13)) + s2 * (c (14) + s * c (15));
         const Double p = pLow + s4 * pHigh;
         const Double q = qLow + s4 * qHigh;
         return u * p / q;
@@ -74,7 +89,7 @@ namespace vecmath
     inline float tanhOfFloat (float x) noexcept
     {
         if (std::abs (x) < 5.0f)
-            return (float) tanhContinuedFraction ((double) x);
+            return (float) tanhContinuedFraction ((double) x, [] (int i) { return tanhFractionCoefficients[i]; });
 
         // Beyond 20 the float is +-1; a NaN stays a NaN.
         if (! (std::abs (x) < 20.0f))
