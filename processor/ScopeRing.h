@@ -33,10 +33,15 @@ namespace ScopeRingWriter
         channel[index & scopeRingMask].store (value, std::memory_order_relaxed);
     }
 
-    // Stores n samples from idx on; returns the slot after the last one.
+    // Stores n samples from idx on; returns the slot after the last one. Of a
+    // call longer than the ring only its last ring's worth is written: the
+    // earlier samples would be overwritten before anything is published.
     inline int storeBlock (std::atomic<float>* channel, int idx, const float* x, int n) noexcept
     {
-        for (int i = 0; i < n; ++i)
+        const int first = n > scopeRingSize ? n - scopeRingSize : 0;
+        idx = (idx + first) & scopeRingMask;
+
+        for (int i = first; i < n; ++i)
         {
             store (channel, idx, x[i]);
             idx = (idx + 1) & scopeRingMask;

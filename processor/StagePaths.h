@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 // What every stage shares with the chain that runs it, below the processor so
@@ -21,6 +23,29 @@ struct DragFadeRamp
             position += position < length ? 1 : 0;
     }
 
+    // The shares of the next n samples, each after its step: the steps in
+    // order, then the divisions four at a time.
+    void stepShares (float* share, int n) noexcept
+    {
+        // At rest, the usual case, every share is the same quotient.
+        if (! fadingOut && position >= length)
+        {
+            std::fill (share, share + n, (float) position / (float) length);
+            return;
+        }
+
+        for (int i = 0; i < n; ++i)
+        {
+            step();
+            share[i] = (float) position;
+        }
+
+        const float total = (float) length;
+
+        for (int i = 0; i < n; ++i)
+            share[i] /= total;
+    }
+
     // n samples at once, for a call that leaves the audio untouched.
     void advance (int n) noexcept
     {
@@ -30,6 +55,20 @@ struct DragFadeRamp
             position = length - position <= n ? length : position + n;
     }
 };
+
+// The ramp's next n values, as n calls of getNextValue give them (a ramp at
+// rest returns its target without moving).
+inline void nextRampValues (juce::SmoothedValue<float>& ramp, float* values, int n) noexcept
+{
+    if (! ramp.isSmoothing())
+    {
+        std::fill (values, values + n, ramp.getTargetValue());
+        return;
+    }
+
+    for (int i = 0; i < n; ++i)
+        values[i] = ramp.getNextValue();
+}
 
 // The upsampled sidechain of the current block, as the compressors read it.
 struct SidechainKey

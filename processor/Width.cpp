@@ -1,6 +1,7 @@
 #include "processor/RuzaRezeProcessor.h"
 #include "processor/StagePaths.h"
 
+#include <algorithm>
 #include <cmath>
 
 void prepareWidthState (WidthState& state, double rate) noexcept
@@ -17,6 +18,10 @@ namespace
     constexpr double sideFilterQB = 1.30656296;
 
     // hpf and listen hold for the call, so they are template arguments.
+    // In chunks, each in passes: the shares, the side signal, the side
+    // filters (the only recursion), the output mix. Every pass but the
+    // filters runs four samples at a time; each value's arithmetic is the
+    // per-sample loop's.
     template <bool hpf, bool listen>
     void runWidth (float* left, float* right, int n, WidthState& state, juce::SmoothedValue<float>& bypassRamp,
                    DragFadeRamp& fade, StereoScopeRing& ring, int& idx) noexcept
@@ -30,42 +35,62 @@ namespace
         auto ramp = bypassRamp;
         auto dragFade = fade;
 
-        for (int i = 0; i < n; ++i)
-        {
-            dragFade.step();
-            const float t = (float) dragFade.position / (float) dragFade.length;
-            const float h = ramp.getNextValue();
-            const float l = left[i];
-            const float r = right[i];
+        constexpr int chunkLength = 256;
+        float share[chunkLength], bypassShare[chunkLength], side[chunkLength];
 
-            float s = (l - r) * 0.5f;
+        for (int start = 0; start < n; start += chunkLength)
+        {
+            const int m = std::min (chunkLength, n - start);
+            float* const l = left + start;
+            float* const r = right + start;
+
+            dragFade.stepShares (share, m);
+            nextRampValues (ramp, bypassShare, m);
+
+            // The listen signal is not muted by the bypass.
+            if constexpr (! listen)
+                for (int i = 0; i < m; ++i)
+                    share[i] = bypassShare[i] * share[i];
+
+            // The output of sample i from its side signal s.
+            const auto mix = [&] (int i, float s) {
+                const float u = share[i];
+
+                if constexpr (listen)
+                {
+                    l[i] = (1.0f - u) * l[i] + u * s;
+                    r[i] = (1.0f - u) * r[i] + u * s;
+                }
+                else
+                {
+                    const float mid = (l[i] + r[i]) * 0.5f;
+                    const float outL = (mid + s * d) * g;
+                    const float outR = (mid - s * d) * g;
+                    l[i] = (1.0f - u) * l[i] + u * outL;
+                    r[i] = (1.0f - u) * r[i] + u * outR;
+                }
+            };
 
             if constexpr (hpf)
-                s = (float) filterB.process ((double) (float) filterA.process ((double) s));
-
-            float outL, outR, u;
-
-            if constexpr (listen)
             {
-                // The listen signal is not muted by the bypass.
-                outL = outR = s;
-                u = t;
+                for (int i = 0; i < m; ++i)
+                    side[i] = (l[i] - r[i]) * 0.5f;
+
+                for (int i = 0; i < m; ++i)
+                    side[i] = (float) filterB.process ((double) (float) filterA.process ((double) side[i]));
+
+                for (int i = 0; i < m; ++i)
+                    mix (i, side[i]);
             }
             else
             {
-                const float m = (l + r) * 0.5f;
-                outL = (m + s * d) * g;
-                outR = (m - s * d) * g;
-                u = h * t;
+                for (int i = 0; i < m; ++i)
+                    mix (i, (l[i] - r[i]) * 0.5f);
             }
-
-            left[i] = (1.0f - u) * l + u * outL;
-            right[i] = (1.0f - u) * r + u * outR;
-
-            ScopeRingWriter::store (ring.left, idx, left[i]);
-            ScopeRingWriter::store (ring.right, idx, right[i]);
-            idx = (idx + 1) & scopeRingMask;
         }
+
+        ScopeRingWriter::storeBlock (ring.left, idx, left, n);
+        idx = ScopeRingWriter::storeBlock (ring.right, idx, right, n);
 
         state.sideFilterA = filterA;
         state.sideFilterB = filterB;
