@@ -18,8 +18,11 @@
 //   float key (float x)                 key sample from a source sample
 //   float listenTerm (float t, float l) listen sample's share of the output
 //   DetectorResult linked (float level)          one step, for a slice without channels
-//   float beforeLog (int detector, float level)  the detector's step before its log,
-//                                                run in the key pass
+//   KeyState keyState(), void keep (KeyState)    a copy of what the key pass moves,
+//                                                and back at the end of the call;
+//                                                its float beforeLog (int detector,
+//                                                float level) is the detector's
+//                                                step before its log
 //   void detect (int detector, bool linked, const float* beforeLog, float* gain,
 //                float* reductionDb, int n, SideWork w, int count)
 //                                                n steps of detector 0 (linked or
@@ -182,6 +185,7 @@ namespace compressor
             auto wetRamp = ramp;
             Biquad filter0 = filters[0];
             twolane::BiquadPair pair (filters[0], filters[1]);
+            auto keyState = stage.keyState();
             float blockMin = 0.0f;
             float level[2][2][chunkLength];   // [chunk parity][detector]
             float gain0[chunkLength], gain1[chunkLength], reduction[chunkLength], h[chunkLength];
@@ -221,15 +225,15 @@ namespace compressor
 
                 if constexpr (Mode == leftRight)
                 {
-                    level0[i] = stage.beforeLog (0, NumChannels == 2 ? std::max (a0, a1) : a0);
+                    level0[i] = keyState.beforeLog (0, NumChannels == 2 ? std::max (a0, a1) : a0);
                 }
                 else
                 {
                     if constexpr (Mode != sideOnly)
-                        level0[i] = stage.beforeLog (0, a0);
+                        level0[i] = keyState.beforeLog (0, a0);
 
                     if constexpr (Mode != midOnly)
-                        level1[i] = stage.beforeLog (1, a1);
+                        level1[i] = keyState.beforeLog (1, a1);
                 }
             };
 
@@ -297,6 +301,7 @@ namespace compressor
                 }
             }
 
+            stage.keep (keyState);
             pair.storeState (filters[0], filters[1]);
 
             if constexpr (NumChannels == 1)

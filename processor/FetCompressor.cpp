@@ -31,7 +31,13 @@ namespace
             return _mm_mul_ps (_mm_mul_ps (x, _mm_set1_ps (gIO)), gain);
         }
 
-        float beforeLog (int, float level) const noexcept { return FetGainComputer::flooredLevel (level); }
+        struct KeyState
+        {
+            float beforeLog (int, float level) const noexcept { return FetGainComputer::flooredLevel (level); }
+        };
+
+        KeyState keyState() const noexcept { return {}; }
+        void keep (const KeyState&) noexcept {}
 
         template <class SideWork>
         void detect (int detector, bool linkedMode, const float* floored, float* gain, float* reductionDb, int n,

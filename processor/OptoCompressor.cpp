@@ -25,8 +25,31 @@ namespace
 
         compressor::DetectorResult linked (float level) noexcept { return run (detectors[0], level); }
 
-        // The peak follower runs in the key pass; its state stays in the detector.
-        float beforeLog (int detector, float level) noexcept { return optoPeakStep (detectors[detector], level); }
+        // The peak followers run in the key pass, on copies the compiler can
+        // keep in registers.
+        struct KeyState
+        {
+            float peak[2], attack[2], release[2];
+
+            float beforeLog (int detector, float level) noexcept
+            {
+                return optoPeakStep (peak[detector], attack[detector], release[detector], level);
+            }
+        };
+
+        KeyState keyState() const noexcept
+        {
+            const auto& d = detectors;
+            return { { d[0].peak, d[1].peak },
+                     { d[0].peakAttack, d[1].peakAttack },
+                     { d[0].peakRelease, d[1].peakRelease } };
+        }
+
+        void keep (const KeyState& k) noexcept
+        {
+            detectors[0].peak = k.peak[0];
+            detectors[1].peak = k.peak[1];
+        }
 
         template <class SideWork>
         void detect (int detector, bool, const float* peaks, float* gain, float* reductionDb, int n,
@@ -55,8 +78,6 @@ namespace
             for (; i < n; ++i)
                 step (i);
 
-            // The side work may have moved the peak on for the next chunk.
-            d.peak = detectors[detector].peak;
             detectors[detector] = d;
             vecmath::exp (scratch, gain, n);
         }

@@ -44,10 +44,15 @@ inline float optoThresholdDb (float peakReduction) noexcept { return -(peakReduc
 
 // The peak follower, the first part of a detector step; returns the level
 // whose log10 the rest of the step takes, floored.
+inline float optoPeakStep (float& peak, float attack, float release, float level) noexcept
+{
+    peak = (peak - level) * (level > peak ? attack : release) + level;
+    return std::max (peak, 0.000001f);
+}
+
 inline float optoPeakStep (OptoDetector& d, float level) noexcept
 {
-    d.peak = (d.peak - level) * (level > d.peak ? d.peakAttack : d.peakRelease) + level;
-    return std::max (d.peak, 0.000001f);
+    return optoPeakStep (d.peak, d.peakAttack, d.peakRelease, level);
 }
 
 // The rest of the step, from log10 of the floored peak; returns the reduction
