@@ -190,8 +190,23 @@ namespace compressor
             float level[2][2][chunkLength];   // [chunk parity][detector]
             float gain0[chunkLength], gain1[chunkLength], reduction[chunkLength], h[chunkLength];
 
+            // The running minimum four lanes at a time, each lane as std::min
+            // (blockMin, r): a NaN never gets in and a zero stays the +0 it
+            // starts from, so the lanes' minimum is the sequential one.
             const auto lowest = [&blockMin, &reduction] (int m) {
-                for (int i = 0; i < m; ++i)
+                __m128 low = _mm_set1_ps (blockMin);
+                int i = 0;
+
+                for (; i + 4 <= m; i += 4)
+                    low = _mm_min_ps (_mm_loadu_ps (reduction + i), low);
+
+                alignas (16) float lanes[4];
+                _mm_store_ps (lanes, low);
+
+                for (const float lane : lanes)
+                    blockMin = std::min (blockMin, lane);
+
+                for (; i < m; ++i)
                     blockMin = std::min (blockMin, reduction[i]);
             };
 
