@@ -7,6 +7,8 @@
 //   CORVANE_VM_LOADF, CORVANE_VM_STOREF, CORVANE_VM_WIDEN, CORVANE_VM_NARROW
 //   CORVANE_VM_ABS(x)          |x| of a vector of doubles
 //   CORVANE_VM_SLEEF(f)        SLEEF's double-precision f, within one ulp
+//   CORVANE_VM_ALL_BELOW(v, l)  whether every lane of v is below l
+//   CORVANE_VM_SELECT_BELOW(v, l, a, b)  a where v is below l, else b
 // No header guard: each kernel file includes it once.
 
 // The float functions work in double precision and round once at the end,
@@ -19,6 +21,9 @@
                               CORVANE_VM_NARROW (CORVANE_VM_SLEEF (f) (CORVANE_VM_WIDEN (x))))            \
     }
 
+// Only data and templates from it: no inline function of it is compiled here.
+#include "processor/VectorMath.h"
+
 namespace vecmath::CORVANE_VM_NS
 {
     void log1pExpMinusTwoAbs (const double* in, double* out, int n) noexcept
@@ -29,15 +34,42 @@ namespace vecmath::CORVANE_VM_NS
                                   CORVANE_VM_SLEEF (exp) (CORVANE_VM_PD (mul) (minusTwo, CORVANE_VM_ABS (x)))))
     }
 
-    void tanhDouble (const double* in, double* out, int n) noexcept {
+    void tanhDouble (const double* in, double* out, int n) noexcept
+    {
         CORVANE_VECMATH_LOOP (double, CORVANE_VM_WIDTH, CORVANE_VM_D, CORVANE_VM_PD (loadu), CORVANE_VM_PD (storeu),
                               CORVANE_VM_SLEEF (tanh) (x))
     }
 
-    CORVANE_VM_FLOAT_FUNCTION (tanhFloat, tanh) CORVANE_VM_FLOAT_FUNCTION (expFloat, exp)
-        CORVANE_VM_FLOAT_FUNCTION (logFloat, log) CORVANE_VM_FLOAT_FUNCTION (log10Float, log10)
+    // tanh of widened floats, to be rounded to float. Below 5 in magnitude the
+    // continued fraction of vecmath::tanhOfFloat at a fraction of the
+    // library's cost: rounded, it gives the same float as the library's tanh
+    // for every float (checked over all of them, on both instruction sets).
+    inline CORVANE_VM_D tanhOfWidened (CORVANE_VM_D x) noexcept
+    {
+        const CORVANE_VM_D fraction = tanhContinuedFraction (x, [] (int i) {
+            return CORVANE_VM_PD (set1) (tanhFractionCoefficients[i]);
+        });
+        const CORVANE_VM_D magnitude = CORVANE_VM_ABS (x);
 
-            void differenceQuotients (const double* x, const double* f, double* out, int n, int stride) noexcept
+        if (CORVANE_VM_ALL_BELOW (magnitude, 5.0))
+            return fraction;
+
+        return CORVANE_VM_SELECT_BELOW (magnitude, 5.0, fraction, CORVANE_VM_SLEEF (tanh) (x));
+    }
+
+    // clang-format off
+    void tanhFloat (const float* in, float* out, int n) noexcept
+    {
+        CORVANE_VECMATH_LOOP (float, CORVANE_VM_WIDTH, CORVANE_VM_F, CORVANE_VM_LOADF, CORVANE_VM_STOREF,
+                              CORVANE_VM_NARROW (tanhOfWidened (CORVANE_VM_WIDEN (x))))
+    }
+
+    CORVANE_VM_FLOAT_FUNCTION (expFloat, exp)
+    CORVANE_VM_FLOAT_FUNCTION (logFloat, log)
+    CORVANE_VM_FLOAT_FUNCTION (log10Float, log10)
+        // clang-format on
+
+        void differenceQuotients (const double* x, const double* f, double* out, int n, int stride) noexcept
     {
         const CORVANE_VM_D half = CORVANE_VM_PD (set1) (0.5);
         int i = 0;
