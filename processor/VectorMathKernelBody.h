@@ -18,8 +18,9 @@
     void name (const float* in, float* out, int n) noexcept                                               \
     {                                                                                                     \
         CORVANE_VECMATH_LOOP (float, CORVANE_VM_WIDTH, CORVANE_VM_F, CORVANE_VM_LOADF, CORVANE_VM_STOREF, \
-                              CORVANE_VM_NARROW (CORVANE_VM_SLEEF (f) (CORVANE_VM_WIDEN (x))))            \
-    }
+                              CORVANE_VM_NARROW (CORVANE_VM_SLEEF (f) (CORVANE_VM_WIDEN (x))));           \
+    }                                                                                                     \
+    static_assert (true, "a use of the macro ends with a semicolon")
 
 // Only data and templates from it: no inline function of it is compiled here.
 #include "processor/VectorMath.h"
@@ -31,13 +32,13 @@ namespace vecmath::CORVANE_VM_NS
         const CORVANE_VM_D minusTwo = CORVANE_VM_PD (set1) (-2.0);
         CORVANE_VECMATH_LOOP (double, CORVANE_VM_WIDTH, CORVANE_VM_D, CORVANE_VM_PD (loadu), CORVANE_VM_PD (storeu),
                               CORVANE_VM_SLEEF (log1p) (
-                                  CORVANE_VM_SLEEF (exp) (CORVANE_VM_PD (mul) (minusTwo, CORVANE_VM_ABS (x)))))
+                                  CORVANE_VM_SLEEF (exp) (CORVANE_VM_PD (mul) (minusTwo, CORVANE_VM_ABS (x)))));
     }
 
     void tanhDouble (const double* in, double* out, int n) noexcept
     {
         CORVANE_VECMATH_LOOP (double, CORVANE_VM_WIDTH, CORVANE_VM_D, CORVANE_VM_PD (loadu), CORVANE_VM_PD (storeu),
-                              CORVANE_VM_SLEEF (tanh) (x))
+                              CORVANE_VM_SLEEF (tanh) (x));
     }
 
     // tanh of widened floats, to be rounded to float. Below 5 in magnitude the
@@ -57,19 +58,17 @@ namespace vecmath::CORVANE_VM_NS
         return CORVANE_VM_SELECT_BELOW (magnitude, 5.0, fraction, CORVANE_VM_SLEEF (tanh) (x));
     }
 
-    // clang-format off
     void tanhFloat (const float* in, float* out, int n) noexcept
     {
         CORVANE_VECMATH_LOOP (float, CORVANE_VM_WIDTH, CORVANE_VM_F, CORVANE_VM_LOADF, CORVANE_VM_STOREF,
-                              CORVANE_VM_NARROW (tanhOfWidened (CORVANE_VM_WIDEN (x))))
+                              CORVANE_VM_NARROW (tanhOfWidened (CORVANE_VM_WIDEN (x))));
     }
 
-    CORVANE_VM_FLOAT_FUNCTION (expFloat, exp)
-    CORVANE_VM_FLOAT_FUNCTION (logFloat, log)
-    CORVANE_VM_FLOAT_FUNCTION (log10Float, log10)
-        // clang-format on
+    CORVANE_VM_FLOAT_FUNCTION (expFloat, exp);
+    CORVANE_VM_FLOAT_FUNCTION (logFloat, log);
+    CORVANE_VM_FLOAT_FUNCTION (log10Float, log10);
 
-        void differenceQuotients (const double* x, const double* f, double* out, int n, int stride) noexcept
+    void differenceQuotients (const double* x, const double* f, double* out, int n, int stride) noexcept
     {
         const CORVANE_VM_D half = CORVANE_VM_PD (set1) (0.5);
         int i = 0;
