@@ -1,5 +1,6 @@
 #include "processor/RuzaRezeProcessor.h"
 #include "processor/StagePaths.h"
+#include "processor/TwoLane.h"
 #include "processor/VectorMath.h"
 
 #include <algorithm>
@@ -7,17 +8,16 @@
 
 namespace
 {
-    // One channel's chunk: anti-aliased curve, normalisation, DC blocker and
-    // the mix with the input at each sample's share. The curve's integrals and
-    // quotients of the whole chunk come from the vector maths; the sample
-    // order remains only in the DC blocker.
-    // secondCharacter is a template argument so the curve choice leaves the loop.
+    constexpr int chunkLength = 128;
+
+    // One channel's curve over a chunk: the anti-aliased quotients q of its m
+    // samples x, ahead of the recursion. The integrals and quotients come from
+    // the vector maths. secondCharacter is a template argument so the curve
+    // choice leaves the loops.
     template <bool secondCharacter>
-    void shapeChunk (SatShaperState& s, DcBlocker& dc, int channel, float* x, const float* share, int m, float k,
-                     float norm) noexcept
+    void shapeChunk (SatShaperState& s, const float* x, double* q, int m, float k) noexcept
     {
-        constexpr int most = 128;
-        double v[most + 1], f[most + 1], q[most], log1pTerm[most], tanhV[most];
+        double v[chunkLength + 1], f[chunkLength + 1], log1pTerm[chunkLength], tanhV[chunkLength];
         v[0] = s.previousArgument;
         f[0] = s.previousIntegral;
         const double lastInput = m > 0 ? (double) x[m - 1] : s.previousInput;
@@ -35,7 +35,6 @@ namespace
                                               secondCharacter);
 
         vecmath::differenceQuotients (v, f, q, m);
-        DcBlocker blocker = dc;
 
         for (int i = 0; i < m; ++i)
         {
@@ -47,18 +46,51 @@ namespace
                 const float t = std::tanh ((float) ((v[i] + v[i + 1]) * 0.5));
                 q[i] = step * 0.5 + (secondCharacter ? t : t + 0.2f * t * t);
             }
-
-            // Half the argument step (in q) keeps small signals free of the half-sample smoothing.
-            const float z = blocker.process (channel, norm * (float) q[i]);
-            const float u = x[i];
-            x[i] = (1.0f - share[i]) * u + share[i] * z;
         }
-
-        dc = blocker;
 
         s.previousInput = lastInput;
         s.previousArgument = v[m];
         s.previousIntegral = f[m];
+    }
+
+    // Normalisation, DC blocker and the mix with the input at each sample's
+    // share. Half the argument step (in q) keeps small signals free of the
+    // half-sample smoothing.
+    void blockAndMix (DcBlocker& blocker, int channel, float* x, const double* q, const float* share, int m,
+                      float norm) noexcept
+    {
+        for (int i = 0; i < m; ++i)
+        {
+            const float z = blocker.process (channel, norm * (float) q[i]);
+            x[i] = (1.0f - share[i]) * x[i] + share[i] * z;
+        }
+    }
+
+    // The same for both channels at once: their blockers' recursions side by
+    // side in one register, lane by lane the operations above.
+    void blockAndMix (DcBlocker& blocker, float* x0, float* x1, const double* q0, const double* q1, const float* share,
+                      int m, float norm) noexcept
+    {
+        using namespace twolane;
+        const Floats c = floats (blocker.coefficient), g = floats (norm), one = floats (1.0f);
+        Floats previousIn = floats (blocker.x1[0], blocker.x1[1]);
+        Floats previousOut = floats (blocker.y1[0], blocker.y1[1]);
+
+        for (int i = 0; i < m; ++i)
+        {
+            const Floats in = g * narrow (doubles (q0[i], q1[i]));
+            const Floats z = in - previousIn + c * previousOut;
+            previousIn = in;
+            previousOut = z;
+
+            const Floats w = floats (share[i]);
+            store ((one - w) * load (x0, x1, i) + w * z, x0, x1, i);
+        }
+
+        blocker.x1[0] = lane0 (previousIn);
+        blocker.x1[1] = lane1 (previousIn);
+        blocker.y1[0] = lane0 (previousOut);
+        blocker.y1[1] = lane1 (previousOut);
     }
 
     // A new drive or character re-bases the difference quotient on the last input.
@@ -96,38 +128,36 @@ namespace
             rebase (r.shapers[c], k, secondCharacter);
 
         // In chunks: the shares first, then per channel the transcendentals of
-        // the chunk in one call, then the recursions.
-        constexpr int chunkLength = 128;
-        float share[chunkLength];
+        // the chunk in one call, then both channels' recursions together.
+        float share[chunkLength], bypassShare[chunkLength];
+        double q0[chunkLength], q1[chunkLength];
+        DcBlocker blocker = r.dc;   // in a local: the audio pointers could alias it
 
         for (int start = 0; start < n; start += chunkLength)
         {
             const int m = std::min (chunkLength, n - start);
 
-            // In locals: the audio pointers could alias them.
-            auto ramp = r.ramp;
-            auto fade = r.fade;
+            r.fade.stepShares (share, m);
+            nextRampValues (r.ramp, bypassShare, m);
 
             for (int i = 0; i < m; ++i)
+                share[i] = share[i] * bypassShare[i];
+
+            shapeChunk<secondCharacter> (r.shapers[0], x0 + start, q0, m, k);
+
+            if (channels > 1)
             {
-                const float w = ramp.getNextValue();
-                fade.step();
-                share[i] = (float) fade.position / (float) fade.length * w;
+                shapeChunk<secondCharacter> (r.shapers[1], x1 + start, q1, m, k);
+                blockAndMix (blocker, x0 + start, x1 + start, q0, q1, share, m, norm);
             }
-
-            r.ramp = ramp;
-            r.fade = fade;
-
-            for (int c = 0; c < channels; ++c)
+            else
             {
-                float* const x = (c == 0 ? x0 : x1) + start;
-
-                shapeChunk<secondCharacter> (r.shapers[c], r.dc, c, x, share, m, k, norm);
-
-                if (c == 0)
-                    idx = ScopeRingWriter::storeBlock (r.ring.samples, idx, x, m);
+                blockAndMix (blocker, 0, x0 + start, q0, share, m, norm);
             }
         }
+
+        r.dc = blocker;
+        idx = ScopeRingWriter::storeBlock (r.ring.samples, idx, x0, n);
     }
 }
 
