@@ -1,15 +1,20 @@
 #include "processor/RuzaRezeProcessor.h"
 #include "processor/Decibels.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
+    // A select rather than a branch, so that it runs four samples at a time:
+    // a finite sample is kept as it is, anything else (NaN too) becomes zero.
     void replaceNonFiniteSamples (float* x, int numSamples) noexcept
     {
+        constexpr float largest = std::numeric_limits<float>::max();
+
         for (int i = 0; i < numSamples; ++i)
-            if (! std::isfinite (x[i]))
-                x[i] = 0.0f;
+            x[i] = std::abs (x[i]) <= largest ? x[i] : 0.0f;
     }
 
     void replaceNonFiniteSamples (juce::AudioBuffer<float>& buffer) noexcept
@@ -306,29 +311,43 @@ void RuzaRezeProcessor::runRoutingCrossfade (juce::AudioBuffer<float>& workingBu
     routingRampPosition = P;
 }
 
+// Sample by sample each channel writes its input at the write position and
+// reads the slot delay samples back; here in runs over which neither position
+// wraps, one channel at a time, with the same writes and reads in the same order.
 void RuzaRezeProcessor::applyAlignmentDelay (float* const* working, int numChannels, int M) noexcept
 {
     const int length = alignmentLength;
     const int readOffset = length - alignmentDelay;
-    float* lines[2] { alignmentLines[0].data(), alignmentLines[1].data() };
-    int writePos = alignmentWritePos;
+    const int start = alignmentWritePos;
 
-    for (int i = 0; i < M; ++i)
+    for (int c = 0; c < numChannels; ++c)
     {
-        int read = writePos + readOffset;
+        float* const x = working[c];
+        float* const line = alignmentLines[(size_t) c].data();
+        int writePos = start;
 
-        if (read >= length)
-            read -= length;
-
-        for (int c = 0; c < numChannels; ++c)
+        for (int i = 0; i < M;)
         {
-            lines[c][writePos] = working[c][i];
-            working[c][i] = lines[c][read];
-        }
+            int read = writePos + readOffset;
 
-        if (++writePos == length)
-            writePos = 0;
+            if (read >= length)
+                read -= length;
+
+            const int run = std::min ({ M - i, length - writePos, length - read });
+
+            for (int k = 0; k < run; ++k)
+            {
+                line[writePos + k] = x[i + k];
+                x[i + k] = line[read + k];
+            }
+
+            i += run;
+            writePos += run;
+
+            if (writePos == length)
+                writePos = 0;
+        }
     }
 
-    alignmentWritePos = writePos;
+    alignmentWritePos = (start + M % length) % length;
 }
