@@ -158,6 +158,44 @@ namespace twolane
         }
     };
 
+    // Two sections in series over one float signal, each output rounded to
+    // float as the scalar code's casts do: for every sample,
+    //   x = (float) second.process ((double) (float) first.process ((double) x)).
+    // Lane 0 runs the first section on sample i while lane 1 runs the second
+    // on sample i - 2, whose input the first gave two steps before: the two
+    // recursions in one register, the handover off their critical paths.
+    inline void cascadeInPlace (Biquad& first, Biquad& second, float* x, int n) noexcept
+    {
+        // The first section's first samples alone; their outputs wait for the second.
+        const int lead = n < 2 ? n : 2;
+        double waiting[2] {};
+
+        for (int k = 0; k < lead; ++k)
+            waiting[k] = (double) (float) first.process ((double) x[k]);
+
+        if (n > 2)
+        {
+            BiquadPair pair (first, second);
+            Doubles older = doubles (waiting[0]), old = doubles (waiting[1]);
+
+            for (int i = 2; i < n; ++i)
+            {
+                const Doubles out = pair.process (_mm_unpacklo_pd (_mm_set_sd ((double) x[i]), older));
+                const Floats rounded = narrow (out);
+                older = old;
+                old = widen (rounded);
+                x[i - 2] = lane1 (rounded);
+            }
+
+            pair.storeState (first, second);
+            waiting[0] = lane0 (older);
+            waiting[1] = lane0 (old);
+        }
+
+        for (int k = 0; k < lead; ++k)
+            x[n - lead + k] = (float) second.process (waiting[k]);
+    }
+
     // Two channels of a single-precision direct-form-I section.
     struct DirectFormIPair
     {

@@ -1,5 +1,6 @@
 #include "processor/RuzaRezeProcessor.h"
 #include "processor/StagePaths.h"
+#include "processor/TwoLane.h"
 
 #include <algorithm>
 #include <cmath>
@@ -76,8 +77,7 @@ namespace
                 for (int i = 0; i < m; ++i)
                     side[i] = (l[i] - r[i]) * 0.5f;
 
-                for (int i = 0; i < m; ++i)
-                    side[i] = (float) filterB.process ((double) (float) filterA.process ((double) side[i]));
+                twolane::cascadeInPlace (filterA, filterB, side, m);
 
                 for (int i = 0; i < m; ++i)
                     mix (i, side[i]);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <vector>
 
 #include "processor/TwoLane.h"
 
@@ -44,6 +45,42 @@ TEST (TwoLane, BiquadPairMatchesTwoScalarSectionsBitForBit)
     pair.storeState (storedLeft, storedRight);
     EXPECT_TRUE (sameBits (storedLeft.s1, left.s1) && sameBits (storedLeft.s2, left.s2));
     EXPECT_TRUE (sameBits (storedRight.s1, right.s1) && sameBits (storedRight.s2, right.s2));
+}
+
+// Every short length (the lead-in and drain without the pair loop) and
+// longer ones, continuing across calls as a stage's chunks do.
+TEST (TwoLane, CascadeMatchesTwoScalarSectionsInSeriesBitForBit)
+{
+    Biquad first, second;
+    first.designHighPass (120.0f, 192000.0, 0.5411961);
+    second.designHighPass (310.0f, 96000.0, 1.30656296);
+    first.s2 = 0.0625;   // memories of their own, so that a mix-up shows
+    second.s1 = -0.5;
+    Biquad modelFirst = first, modelSecond = second;
+
+    std::mt19937 engine (11);
+    std::uniform_real_distribution<float> signal (-1.0f, 1.0f);
+    int sample = 0;
+
+    for (int n : { 0, 1, 2, 3, 4, 5, 1, 2, 17, 256, 3, 1000 })
+    {
+        std::vector<float> x ((size_t) n), expected ((size_t) n);
+
+        for (int i = 0; i < n; ++i, ++sample)
+        {
+            x[(size_t) i] = sample % 61 == 0 ? 1.0e30f : signal (engine);
+            expected[(size_t) i] = (float) modelSecond.process (
+                (double) (float) modelFirst.process ((double) x[(size_t) i]));
+        }
+
+        twolane::cascadeInPlace (first, second, x.data(), n);
+
+        for (int i = 0; i < n; ++i)
+            ASSERT_TRUE (sameBits (x[(size_t) i], expected[(size_t) i])) << "length " << n << ", sample " << i;
+
+        ASSERT_TRUE (sameBits (first.s1, modelFirst.s1) && sameBits (first.s2, modelFirst.s2)) << "length " << n;
+        ASSERT_TRUE (sameBits (second.s1, modelSecond.s1) && sameBits (second.s2, modelSecond.s2)) << "length " << n;
+    }
 }
 
 TEST (TwoLane, LanesAbsSelectAndConversionsAsScalar)
