@@ -150,7 +150,6 @@ namespace
         Chunk k;
         ModeGlide glue, smear, push;
         float v[2 * chunkLength], glueShaped[2 * chunkLength], pushShaped[2 * chunkLength], biasShaped[2 * chunkLength];
-        double argument[2 * chunkLength], log1pTerm[2 * chunkLength];
     };
 
     // The stage's recursive states, both channels in the lanes of a register.
@@ -330,9 +329,8 @@ namespace
 
             if constexpr (glue)
             {
-                const Floats driven = loadPair (c.glue.drive + 2 * j) * l.pre.process (loadPair (c.v + 2 * j));
-                storePair (c.glueShaped + 2 * j, driven);
-                storePair (c.argument + 2 * j, 1.5 * widen (driven));
+                storePair (c.glueShaped + 2 * j,
+                           loadPair (c.glue.drive + 2 * j) * l.pre.process (loadPair (c.v + 2 * j)));
             }
         }
 
@@ -340,9 +338,8 @@ namespace
         {
             if constexpr (glue)
             {
-                vecmath::log1pExpMinusTwoAbs (c.argument, c.log1pTerm, 2 * c.k.n);
                 AdaaTanh* const shapers[] { &s.glue[0].shaper, &s.glue[1].shaper };
-                AdaaTanh::processInterleaved<2> (shapers, c.glueShaped, c.log1pTerm, c.glueShaped, c.k.n);
+                AdaaTanh::processInterleaved<2> (shapers, c.glueShaped, c.glueShaped, c.k.n);
             }
         }
 
@@ -379,9 +376,7 @@ namespace
 
                 // The envelope bias makes the curve asymmetric; the high-pass takes out the DC it adds.
                 const Floats bias = l.envelope * 0.5f;
-                const Floats driven = (v + bias) * drive;
-                storePair (c.pushShaped + 2 * j, driven);
-                storePair (c.argument + 2 * j, 1.5 * widen (driven));
+                storePair (c.pushShaped + 2 * j, (v + bias) * drive);
                 storePair (c.biasShaped + 2 * j, drive * bias * 1.5f);
             }
         }
@@ -390,10 +385,9 @@ namespace
         {
             if constexpr (push)
             {
-                vecmath::log1pExpMinusTwoAbs (c.argument, c.log1pTerm, 2 * c.k.n);
                 vecmath::tanh (c.biasShaped, c.biasShaped, 2 * c.k.n);
                 AdaaTanh* const shapers[] { &s.push[0].shaper, &s.push[1].shaper };
-                AdaaTanh::processInterleaved<2> (shapers, c.pushShaped, c.log1pTerm, c.pushShaped, c.k.n);
+                AdaaTanh::processInterleaved<2> (shapers, c.pushShaped, c.pushShaped, c.k.n);
             }
         }
 

@@ -47,23 +47,14 @@ struct AdaaTanh
 
     static constexpr int maxChunk = 128;
 
-    // Up to maxChunk samples at once, with log1p (exp (-2 |1.5 in|)) of each:
-    // the same values as as many calls of process, the quotients of the chunk
-    // through the vector maths.
-    void processChunk (const float* in, const double* log1pOfInputs, float* out, int n) noexcept
-    {
-        AdaaTanh* const self[] { this };
-        processInterleaved<1> (self, in, log1pOfInputs, out, n);
-    }
-
-    // The same for C shapers at once, one per channel, over C channels
-    // interleaved (n samples of each).
+    // C shapers at once, one per channel, over up to maxChunk samples of C
+    // channels interleaved: the same values as as many calls of process, the
+    // transcendentals and quotients through the vector maths.
     template <int C>
-    static void processInterleaved (AdaaTanh* const* shapers, const float* in, const double* log1pOfInputs, float* out,
-                                    int n) noexcept
+    static void processInterleaved (AdaaTanh* const* shapers, const float* in, float* out, int n) noexcept
     {
         constexpr std::size_t values = C * (maxChunk + 1);
-        double u[values], g[values], q[values];
+        double u[values], g[values];
 
         for (int c = 0; c < C; ++c)
         {
@@ -71,23 +62,16 @@ struct AdaaTanh
             g[c] = shapers[c]->previousIntegral;
         }
 
-        for (int j = 0; j < C * n; ++j)
-        {
-            u[j + C] = in[j];
-            g[j + C] = integral (u[j + C], log1pOfInputs[j]);
-        }
+        vecmath::adaaIntegrals (in, u + C, g + C, C * n);
 
-        vecmath::differenceQuotients (u, g, q, C * n, C);
+        if (vecmath::adaaQuotients (u, g, out, C * n, C))
+            for (int j = 0; j < C * n; ++j)
+            {
+                const double step = u[j + C] - u[j];
 
-        for (int j = 0; j < C * n; ++j)
-        {
-            const double step = u[j + C] - u[j];
-
-            if (! (std::abs (step) > 0.000001))
-                q[j] = step * 0.5 + midpoint (u[j + C], u[j]);
-
-            out[j] = (float) q[j];
-        }
+                if (! (std::abs (step) > 0.000001))
+                    out[j] = (float) (step * 0.5 + midpoint (u[j + C], u[j]));
+            }
 
         for (int c = 0; c < C; ++c)
         {

@@ -20,13 +20,37 @@ namespace
             out[i] = f (in[i]);
     }
 
-    void differenceQuotientsScalar (const double* x, const double* f, double* out, int n, int stride) noexcept
+    void differenceQuotientsScalar (const double* x, const double* f, double* out, int n) noexcept
     {
         for (int i = 0; i < n; ++i)
         {
-            const double d = x[i + stride] - x[i];
-            out[i] = d * 0.5 + (f[i + stride] - f[i]) / d;
+            const double d = x[i + 1] - x[i];
+            out[i] = d * 0.5 + (f[i + 1] - f[i]) / d;
         }
+    }
+
+    void adaaIntegralsScalar (const float* in, double* u, double* g, int n) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            u[i] = in[i];
+            const double a = std::abs (1.5 * u[i]);
+            g[i] = (a + std::log1p (std::exp (-2.0 * a)) - 0.6931471805599453) / 2.25;
+        }
+    }
+
+    bool adaaQuotientsScalar (const double* u, const double* g, float* out, int n, int stride) noexcept
+    {
+        bool tiny = false;
+
+        for (int i = 0; i < n; ++i)
+        {
+            const double d = u[i + stride] - u[i];
+            out[i] = (float) (d * 0.5 + (g[i + stride] - g[i]) / d);
+            tiny |= ! (std::abs (d) > 0.000001);
+        }
+
+        return tiny;
     }
 
     void eightPhaseSumsScalar (const float* taps, int length, const float* line, int count, float* sums) noexcept
@@ -60,7 +84,9 @@ namespace
         void (*expFloat) (const float*, float*, int) noexcept;
         void (*logFloat) (const float*, float*, int) noexcept;
         void (*log10Float) (const float*, float*, int) noexcept;
-        void (*differenceQuotients) (const double*, const double*, double*, int, int) noexcept;
+        void (*differenceQuotients) (const double*, const double*, double*, int) noexcept;
+        void (*adaaIntegrals) (const float*, double*, double*, int) noexcept;
+        bool (*adaaQuotients) (const double*, const double*, float*, int, int) noexcept;
         void (*eightPhaseSums) (const float*, int, const float*, int, float*) noexcept;
     };
 
@@ -72,6 +98,8 @@ namespace
                                   mapScalar<float, logF>,
                                   mapScalar<float, log10F>,
                                   differenceQuotientsScalar,
+                                  adaaIntegralsScalar,
+                                  adaaQuotientsScalar,
                                   eightPhaseSumsScalar };
 
 #define CORVANE_VECMATH_TABLE(ns)                                                                                      \
@@ -79,7 +107,7 @@ namespace
     {                                                                                                                  \
 #ns, vecmath::ns::log1pExpMinusTwoAbs, vecmath::ns::tanhDouble, vecmath::ns::tanhFloat, vecmath::ns::expFloat, \
             vecmath::ns::logFloat, vecmath::ns::log10Float, vecmath::ns::differenceQuotients,                          \
-            vecmath::ns::eightPhaseSums                                                                                \
+            vecmath::ns::adaaIntegrals, vecmath::ns::adaaQuotients, vecmath::ns::eightPhaseSums                        \
     }
 
     // The widest the processor runs; CORVANE_VECTOR_MATH=avx2 or =scalar asks
@@ -111,9 +139,16 @@ namespace vecmath
     void exp (const float* in, float* out, int n) noexcept { table.expFloat (in, out, n); }
     void log (const float* in, float* out, int n) noexcept { table.logFloat (in, out, n); }
     void log10 (const float* in, float* out, int n) noexcept { table.log10Float (in, out, n); }
-    void differenceQuotients (const double* x, const double* f, double* out, int n, int stride) noexcept
+    void differenceQuotients (const double* x, const double* f, double* out, int n) noexcept
     {
-        table.differenceQuotients (x, f, out, n, stride);
+        table.differenceQuotients (x, f, out, n);
+    }
+
+    void adaaIntegrals (const float* in, double* u, double* g, int n) noexcept { table.adaaIntegrals (in, u, g, n); }
+
+    bool adaaQuotients (const double* u, const double* g, float* out, int n, int stride) noexcept
+    {
+        return table.adaaQuotients (u, g, out, n, stride);
     }
 
     void eightPhaseSums (const float* taps, int length, const float* line, int count, float* sums) noexcept

@@ -21,11 +21,21 @@ namespace vecmath
     void log (const float* in, float* out, int n) noexcept;
     void log10 (const float* in, float* out, int n) noexcept;
 
-    // The anti-aliased shapers' quotients: for i < n, with d = x[i + stride] -
-    // x[i], out[i] = d x 0.5 + (f[i + stride] - f[i]) / d (x and f hold n +
-    // stride values; a stride of 2 serves two interleaved channels). Where d
-    // is zero or tiny the value is meaningless; the caller replaces it.
-    void differenceQuotients (const double* x, const double* f, double* out, int n, int stride = 1) noexcept;
+    // The anti-aliased shapers' quotients: for i < n, with d = x[i + 1] - x[i],
+    // out[i] = d x 0.5 + (f[i + 1] - f[i]) / d (x and f hold n + 1 values).
+    // Where d is zero or tiny the value is meaningless; the caller replaces it.
+    void differenceQuotients (const double* x, const double* f, double* out, int n) noexcept;
+
+    // The tanh (1.5 u) / 1.5 shaper's antiderivative at n inputs: u[i] = in[i]
+    // and g[i] = (|1.5 u| + log1p (exp (-2 |1.5 u|)) - ln 2) / 2.25.
+    void adaaIntegrals (const float* in, double* u, double* g, int n) noexcept;
+
+    // The shaper's outputs from its antiderivative: for i < n, with d =
+    // u[i + stride] - u[i], out[i] = float (d x 0.5 + (g[i + stride] - g[i]) / d)
+    // (stride interleaved channels; u and g hold n + stride values). Returns
+    // whether some d was not above 1e-6 in magnitude: there the value is
+    // meaningless and the caller replaces it.
+    bool adaaQuotients (const double* u, const double* g, float* out, int n, int stride) noexcept;
 
     // For each s < count and p < 8: sums[8 s + p] = the sum over i = 0 ..
     // length - 1, in that order, of taps[8 i + p] x line[length - 1 + s - i]:

@@ -15,7 +15,7 @@
 #define CORVANE_VM_NARROW _mm256_cvtpd_ps
 #define CORVANE_VM_ABS(x) _mm256_andnot_pd (_mm256_set1_pd (-0.0), x)
 #define CORVANE_VM_SLEEF(f) Sleef_##f##d4_u10avx2
-#define CORVANE_VM_ALL_BELOW(v, l) (_mm256_movemask_pd (_mm256_cmp_pd (v, _mm256_set1_pd (l), _CMP_LT_OQ)) == 0xf)
+#define CORVANE_VM_ALL_LESS(a, b) (_mm256_movemask_pd (_mm256_cmp_pd (a, b, _CMP_LT_OQ)) == 0xf)
 #define CORVANE_VM_SELECT_BELOW(v, l, a, b) _mm256_blendv_pd (b, a, _mm256_cmp_pd (v, _mm256_set1_pd (l), _CMP_LT_OQ))
 
 #include "processor/VectorMathKernelBody.h"

@@ -15,7 +15,7 @@
 #define CORVANE_VM_NARROW _mm512_cvtpd_ps
 #define CORVANE_VM_ABS(x) _mm512_abs_pd (x)
 #define CORVANE_VM_SLEEF(f) Sleef_##f##d8_u10avx512f
-#define CORVANE_VM_ALL_BELOW(v, l) (_mm512_cmp_pd_mask (v, _mm512_set1_pd (l), _CMP_LT_OQ) == 0xff)
+#define CORVANE_VM_ALL_LESS(a, b) (_mm512_cmp_pd_mask (a, b, _CMP_LT_OQ) == 0xff)
 #define CORVANE_VM_SELECT_BELOW(v, l, a, b) \
     _mm512_mask_blend_pd (_mm512_cmp_pd_mask (v, _mm512_set1_pd (l), _CMP_LT_OQ), b, a)
 

@@ -12,7 +12,9 @@
         void expFloat (const float* in, float* out, int n) noexcept;                                             \
         void logFloat (const float* in, float* out, int n) noexcept;                                             \
         void log10Float (const float* in, float* out, int n) noexcept;                                           \
-        void differenceQuotients (const double* x, const double* f, double* out, int n, int stride) noexcept;    \
+        void differenceQuotients (const double* x, const double* f, double* out, int n) noexcept;                \
+        void adaaIntegrals (const float* in, double* u, double* g, int n) noexcept;                              \
+        bool adaaQuotients (const double* u, const double* g, float* out, int n, int stride) noexcept;           \
         void eightPhaseSums (const float* taps, int length, const float* line, int count, float* sums) noexcept; \
     }
 
