@@ -1,6 +1,7 @@
 #pragma once
 
 #include <emmintrin.h>
+#include <type_traits>
 
 #include "processor/Biquad.h"
 #include "processor/VectorMath.h"
@@ -196,76 +197,65 @@ namespace twolane
             x[n - lead + k] = (float) second.process (waiting[k]);
     }
 
-    // Two channels of a single-precision direct-form-I section.
-    struct DirectFormIPair
+    // Two channels of a direct-form-I section with single-precision
+    // coefficients and input, its memories and arithmetic in the lanes V
+    // (Floats, or Doubles as in WideDirectFormIState).
+    template <typename V, typename State>
+    struct DirectFormIPairOf
     {
-        Floats b0, b1, b2, a1, a2, x1, x2, y1, y2;
+        V b0, b1, b2, a1, a2, x1, x2, y1, y2;
 
-        DirectFormIPair (const FloatBiquad& c0, const FloatBiquad& c1, const DirectFormIState& s0,
-                         const DirectFormIState& s1) noexcept
-            : b0 (floats (c0.b0, c1.b0)),
-              b1 (floats (c0.b1, c1.b1)),
-              b2 (floats (c0.b2, c1.b2)),
-              a1 (floats (c0.a1, c1.a1)),
-              a2 (floats (c0.a2, c1.a2)),
-              x1 (floats (s0.x1, s1.x1)),
-              x2 (floats (s0.x2, s1.x2)),
-              y1 (floats (s0.y1, s1.y1)),
-              y2 (floats (s0.y2, s1.y2))
+        DirectFormIPairOf (const FloatBiquad& c0, const FloatBiquad& c1, const State& s0, const State& s1) noexcept
+            : b0 (pair (c0.b0, c1.b0)),
+              b1 (pair (c0.b1, c1.b1)),
+              b2 (pair (c0.b2, c1.b2)),
+              a1 (pair (c0.a1, c1.a1)),
+              a2 (pair (c0.a2, c1.a2)),
+              x1 (pair (s0.x1, s1.x1)),
+              x2 (pair (s0.x2, s1.x2)),
+              y1 (pair (s0.y1, s1.y1)),
+              y2 (pair (s0.y2, s1.y2))
         {
         }
 
         Floats process (Floats in) noexcept
         {
-            const Floats out = b0 * in + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
-            x2 = x1;
-            x1 = in;
-            y2 = y1;
-            y1 = out;
-            return out;
-        }
+            V x;
 
-        void storeState (DirectFormIState& s0, DirectFormIState& s1) const noexcept
-        {
-            s0 = { lane0 (x1), lane0 (x2), lane0 (y1), lane0 (y2) };
-            s1 = { lane1 (x1), lane1 (x2), lane1 (y1), lane1 (y2) };
-        }
-    };
+            if constexpr (std::is_same_v<V, Floats>)
+                x = in;
+            else
+                x = widen (in);
 
-    // The same with double-precision memories and arithmetic (WideDirectFormIState).
-    struct WideDirectFormIPair
-    {
-        Doubles b0, b1, b2, a1, a2, x1, x2, y1, y2;
-
-        WideDirectFormIPair (const FloatBiquad& c0, const FloatBiquad& c1, const WideDirectFormIState& s0,
-                             const WideDirectFormIState& s1) noexcept
-            : b0 (doubles (c0.b0, c1.b0)),
-              b1 (doubles (c0.b1, c1.b1)),
-              b2 (doubles (c0.b2, c1.b2)),
-              a1 (doubles (c0.a1, c1.a1)),
-              a2 (doubles (c0.a2, c1.a2)),
-              x1 (doubles (s0.x1, s1.x1)),
-              x2 (doubles (s0.x2, s1.x2)),
-              y1 (doubles (s0.y1, s1.y1)),
-              y2 (doubles (s0.y2, s1.y2))
-        {
-        }
-
-        Floats process (Floats in) noexcept
-        {
-            const Doubles x = widen (in);
-            const Doubles out = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+            const V out = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
             x2 = x1;
             x1 = x;
             y2 = y1;
             y1 = out;
-            return narrow (out);
+
+            if constexpr (std::is_same_v<V, Floats>)
+                return out;
+            else
+                return narrow (out);
         }
 
-        void storeState (WideDirectFormIState& s0, WideDirectFormIState& s1) const noexcept
+        void storeState (State& s0, State& s1) const noexcept
         {
             s0 = { lane0 (x1), lane0 (x2), lane0 (y1), lane0 (y2) };
             s1 = { lane1 (x1), lane1 (x2), lane1 (y1), lane1 (y2) };
         }
+
+    private:
+        template <typename T>
+        static V pair (T c0, T c1) noexcept
+        {
+            if constexpr (std::is_same_v<V, Floats>)
+                return floats ((float) c0, (float) c1);
+            else
+                return doubles ((double) c0, (double) c1);
+        }
     };
+
+    using DirectFormIPair = DirectFormIPairOf<Floats, DirectFormIState>;
+    using WideDirectFormIPair = DirectFormIPairOf<Doubles, WideDirectFormIState>;
 }

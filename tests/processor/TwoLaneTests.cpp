@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "processor/TwoLane.h"
@@ -81,6 +82,44 @@ TEST (TwoLane, CascadeMatchesTwoScalarSectionsInSeriesBitForBit)
         ASSERT_TRUE (sameBits (first.s1, modelFirst.s1) && sameBits (first.s2, modelFirst.s2)) << "length " << n;
         ASSERT_TRUE (sameBits (second.s1, modelSecond.s1) && sameBits (second.s2, modelSecond.s2)) << "length " << n;
     }
+}
+
+// The direct-form-I pairs against DirectFormIState and WideDirectFormIState:
+// Glue's shelves and low peak, each channel with its own coefficients.
+template <typename Pair, typename State>
+void expectDirectFormIPairAsScalar()
+{
+    FloatBiquad left, right;
+    designHighShelf (left, 2.0f, 4000.0f, 176400.0);
+    designHighShelf (right, 0.5f, 3000.0f, 192000.0);
+    State scalarLeft, scalarRight;
+    scalarLeft.y1 = 0.25f;
+    scalarRight.x2 = -0.5f;
+
+    Pair pair (left, right, scalarLeft, scalarRight);
+    std::mt19937 engine (11);
+    std::uniform_real_distribution<float> signal (-1.0f, 1.0f);
+
+    for (int i = 0; i < 4096; ++i)
+    {
+        const float a = signal (engine), b = i % 89 == 0 ? 1.0e30f : signal (engine);
+        const auto out = pair.process (twolane::floats (a, b));
+        ASSERT_TRUE (sameBits (twolane::lane0 (out), scalarLeft.process (left, a))) << "sample " << i;
+        ASSERT_TRUE (sameBits (twolane::lane1 (out), scalarRight.process (right, b))) << "sample " << i;
+    }
+
+    State storedLeft, storedRight;
+    pair.storeState (storedLeft, storedRight);
+
+    for (const auto& [stored, scalar] : { std::pair (storedLeft, scalarLeft), std::pair (storedRight, scalarRight) })
+        EXPECT_TRUE (sameBits (stored.x1, scalar.x1) && sameBits (stored.x2, scalar.x2)
+                     && sameBits (stored.y1, scalar.y1) && sameBits (stored.y2, scalar.y2));
+}
+
+TEST (TwoLane, DirectFormIPairsMatchTheScalarSectionsBitForBit)
+{
+    expectDirectFormIPairAsScalar<twolane::DirectFormIPair, DirectFormIState>();
+    expectDirectFormIPairAsScalar<twolane::WideDirectFormIPair, WideDirectFormIState>();
 }
 
 TEST (TwoLane, LanesAbsSelectAndConversionsAsScalar)
