@@ -42,6 +42,24 @@ namespace compressor
     // detectors (their logs and exps through the vector maths), then the gains.
     constexpr int chunkLength = 128;
 
+    // step (i) for every i below n, sideWork (i) beside it for i below
+    // sideCount: a detector's recursion and other work in one loop, where the
+    // core overlaps them.
+    template <class Step, class SideWork>
+    void stepWithSideWork (const Step& step, int n, const SideWork& sideWork, int sideCount) noexcept
+    {
+        int i = 0;
+
+        for (; i < sideCount; ++i)
+        {
+            sideWork (i);
+            step (i);
+        }
+
+        for (; i < n; ++i)
+            step (i);
+    }
+
     enum StereoMode
     {
         leftRight = 0,

@@ -41,7 +41,7 @@ namespace
 
         template <class SideWork>
         void detect (int detector, bool linkedMode, const float* floored, float* gain, float* reductionDb, int n,
-                     SideWork&& sideWork, int sideCount) noexcept
+                     const SideWork& sideWork, int sideCount) noexcept
         {
             float scratch[compressor::chunkLength];
             vecmath::log (floored, scratch, n);
@@ -53,23 +53,14 @@ namespace
                 scratch[i] = decibelsToExpArgument (e);
             };
 
-            int i = 0;
-
-            for (; i < sideCount; ++i)
-            {
-                sideWork (i);
-                step (i);
-            }
-
-            for (; i < n; ++i)
-                step (i);
+            compressor::stepWithSideWork (step, n, sideWork, sideCount);
 
             envelopeDb[detector] = e;
             vecmath::exp (scratch, gain, n);
 
             // Mid and side carry the input and output gains in their own.
             if (! linkedMode)
-                for (i = 0; i < n; ++i)
+                for (int i = 0; i < n; ++i)
                     gain[i] = gIO * gain[i];
         }
 

@@ -53,7 +53,7 @@ namespace
 
         template <class SideWork>
         void detect (int detector, bool, const float* peaks, float* gain, float* reductionDb, int n,
-                     SideWork&& sideWork, int sideCount) noexcept
+                     const SideWork& sideWork, int sideCount) noexcept
         {
             float scratch[compressor::chunkLength];
             OptoDetector d = detectors[detector];
@@ -67,16 +67,7 @@ namespace
                 scratch[i] = decibelsToExpArgument (reductionDb[i] + makeup);
             };
 
-            int i = 0;
-
-            for (; i < sideCount; ++i)
-            {
-                sideWork (i);
-                step (i);
-            }
-
-            for (; i < n; ++i)
-                step (i);
+            compressor::stepWithSideWork (step, n, sideWork, sideCount);
 
             detectors[detector] = d;
             vecmath::exp (scratch, gain, n);
