@@ -2,6 +2,7 @@
 #include "processor/Decibels.h"
 
 #include <algorithm>
+#include <emmintrin.h>
 #include <cmath>
 #include <limits>
 
@@ -21,6 +22,20 @@ namespace
     {
         for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
             replaceNonFiniteSamples (buffer.getWritePointer (ch), buffer.getNumSamples());
+    }
+
+    // x[i] = x[i - by] for i from count - 1 down to by, four at a time: each
+    // load comes before any store that could reach it. (A backward memmove
+    // over so short a distance is several times slower.)
+    void shiftUp (float* x, int count, int by) noexcept
+    {
+        int i = count - 4;
+
+        for (; i >= by; i -= 4)
+            _mm_storeu_ps (x + i, _mm_loadu_ps (x + i - by));
+
+        for (i += 3; i >= by; --i)
+            x[i] = x[i - by];
     }
 
     void mixDryIntoWet (float* const* wet, const juce::AudioBuffer<float>& dry, int numChannels, int numSamples,
@@ -147,7 +162,6 @@ void RuzaRezeProcessor::followOversamplingSwitch()
     for (auto& line : alignmentLines)
         std::fill (line.begin(), line.end(), 0.0f);
 
-    alignmentWritePos = 0;
     alignmentDelay = juce::jlimit (0, alignmentLength - 1, want4x ? alignmentDelay4x : alignmentDelay2x);
     updateFilterCoefficients();
 }
@@ -311,43 +325,44 @@ void RuzaRezeProcessor::runRoutingCrossfade (juce::AudioBuffer<float>& workingBu
     routingRampPosition = P;
 }
 
-// Sample by sample each channel writes its input at the write position and
-// reads the slot delay samples back; here in runs over which neither position
-// wraps, one channel at a time, with the same writes and reads in the same order.
+// Each channel leaves delayed by alignmentDelay samples; its line holds, oldest
+// first, the inputs the delay still owes.
 void RuzaRezeProcessor::applyAlignmentDelay (float* const* working, int numChannels, int M) noexcept
 {
-    const int length = alignmentLength;
-    const int readOffset = length - alignmentDelay;
-    const int start = alignmentWritePos;
+    const int delay = alignmentDelay;
+    constexpr int most = 64;   // the delays are a few tens of samples at most
+
+    if (delay <= 0)
+        return;
 
     for (int c = 0; c < numChannels; ++c)
     {
         float* const x = working[c];
-        float* const line = alignmentLines[(size_t) c].data();
-        int writePos = start;
+        float* const held = alignmentLines[(size_t) c].data();
 
-        for (int i = 0; i < M;)
+        if (delay <= most && delay <= M)
         {
-            int read = writePos + readOffset;
+            // The block moves up by the delay, the owed samples go in front
+            // and its last ones are owed.
+            float newest[most];
+            std::copy (x + M - delay, x + M, newest);
+            shiftUp (x, M, delay);
+            std::copy (held, held + delay, x);
+            std::copy (newest, newest + delay, held);
+            continue;
+        }
 
-            if (read >= length)
-                read -= length;
+        // Chunks of delay samples each trade places with the owed ones; a
+        // shorter last chunk takes the oldest and joins the owed at the back.
+        int i = 0;
 
-            const int run = std::min ({ M - i, length - writePos, length - read });
+        for (; i + delay <= M; i += delay)
+            std::swap_ranges (x + i, x + i + delay, held);
 
-            for (int k = 0; k < run; ++k)
-            {
-                line[writePos + k] = x[i + k];
-                x[i + k] = line[read + k];
-            }
-
-            i += run;
-            writePos += run;
-
-            if (writePos == length)
-                writePos = 0;
+        if (const int r = M - i; r > 0)
+        {
+            std::swap_ranges (x + i, x + M, held);
+            std::rotate (held, held + r, held + delay);
         }
     }
-
-    alignmentWritePos = (start + M % length) % length;
 }

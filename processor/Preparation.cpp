@@ -53,7 +53,6 @@ void RuzaRezeProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     for (auto& line : alignmentLines)
         line.assign ((size_t) alignmentLength, 0.0f);
 
-    alignmentWritePos = 0;
     alignmentDelay = std::clamp (use4xOversampling ? alignmentDelay4x : alignmentDelay2x, 0, alignmentLength - 1);
 
     limiter.prepare (sampleRate, getMainBusNumInputChannels());

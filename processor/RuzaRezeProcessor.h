@@ -188,7 +188,6 @@ private:
 
     std::array<std::vector<float>, 2> alignmentLines;
     int alignmentLength = 1;
-    int alignmentWritePos = 0;
     int alignmentDelay = 0;
     int alignmentDelay2x = 0;
     int alignmentDelay4x = 0;
