@@ -10,6 +10,25 @@ namespace
 {
     constexpr int chunkLength = 128;
 
+    // The first i < m whose successive arguments v[i], v[i + 1] are near equal
+    // (the step not above 1e-6, or NaN), or m: two at a time, since such a
+    // step is rare.
+    int firstNearEqual (const double* v, int m) noexcept
+    {
+        const __m128d limit = _mm_set1_pd (0.000001);
+        int i = 0;
+
+        for (; i + 2 <= m; i += 2)
+        {
+            const __m128d step = _mm_sub_pd (_mm_loadu_pd (v + i + 1), _mm_loadu_pd (v + i));
+
+            if (_mm_movemask_pd (_mm_cmpngt_pd (twolane::abs (step), limit)) != 0)
+                break;
+        }
+
+        return i;
+    }
+
     // One channel's curve over a chunk: the anti-aliased quotients q of its m
     // samples x, ahead of the recursion. The integrals and quotients come from
     // the vector maths. secondCharacter is a template argument so the curve
@@ -36,7 +55,7 @@ namespace
 
         vecmath::differenceQuotients (v, f, q, m);
 
-        for (int i = 0; i < m; ++i)
+        for (int i = firstNearEqual (v, m); i < m; ++i)
         {
             const double step = v[i + 1] - v[i];
 
