@@ -334,13 +334,17 @@ namespace
             }
         }
 
+        // Both channels' shapers over a chunk's interleaved samples, in place.
+        static void shape (AdaaTanh& left, AdaaTanh& right, float* x, int n) noexcept
+        {
+            AdaaTanh* const shapers[] { &left, &right };
+            AdaaTanh::processInterleaved<2> (shapers, x, x, n);
+        }
+
         void frontVectors (ChunkSlot& c) noexcept
         {
             if constexpr (glue)
-            {
-                AdaaTanh* const shapers[] { &s.glue[0].shaper, &s.glue[1].shaper };
-                AdaaTanh::processInterleaved<2> (shapers, c.glueShaped, c.glueShaped, c.k.n);
-            }
+                shape (s.glue[0].shaper, s.glue[1].shaper, c.glueShaped, c.k.n);
         }
 
         void middleStep (Lanes& l, ChunkSlot& c, int j) noexcept
@@ -386,8 +390,7 @@ namespace
             if constexpr (push)
             {
                 vecmath::tanh (c.biasShaped, c.biasShaped, 2 * c.k.n);
-                AdaaTanh* const shapers[] { &s.push[0].shaper, &s.push[1].shaper };
-                AdaaTanh::processInterleaved<2> (shapers, c.pushShaped, c.pushShaped, c.k.n);
+                shape (s.push[0].shaper, s.push[1].shaper, c.pushShaped, c.k.n);
             }
         }
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <emmintrin.h>
-#include <type_traits>
 
 #include "processor/Biquad.h"
 #include "processor/VectorMath.h"
@@ -124,18 +123,50 @@ namespace twolane
         return floats (vecmath::tanhOfFloat (lane0 (x)), vecmath::tanhOfFloat (lane1 (x)));
     }
 
+    // Lanes of floats or of doubles: two values into them (each converted as a
+    // cast does), a float pair into them and back.
+    struct FloatLanes
+    {
+        using Vector = Floats;
+        static Vector pair (double c0, double c1) noexcept { return floats ((float) c0, (float) c1); }
+        static Vector from (Floats v) noexcept { return v; }
+        static Floats toFloats (Vector v) noexcept { return v; }
+    };
+
+    struct DoubleLanes
+    {
+        using Vector = Doubles;
+        static Vector pair (double c0, double c1) noexcept { return doubles (c0, c1); }
+        static Vector from (Floats v) noexcept { return widen (v); }
+        static Floats toFloats (Vector v) noexcept { return narrow (v); }
+    };
+
+    // The coefficients of two channels' second-order sections.
+    template <typename Lanes>
+    struct SectionCoefficients
+    {
+        using V = typename Lanes::Vector;
+        V b0, b1, b2, a1, a2;
+
+        template <typename Section>
+        SectionCoefficients (const Section& c0, const Section& c1) noexcept
+            : b0 (Lanes::pair (c0.b0, c1.b0)),
+              b1 (Lanes::pair (c0.b1, c1.b1)),
+              b2 (Lanes::pair (c0.b2, c1.b2)),
+              a1 (Lanes::pair (c0.a1, c1.a1)),
+              a2 (Lanes::pair (c0.a2, c1.a2))
+        {
+        }
+    };
+
     // Two channels of the double-precision section (transposed direct form II),
     // with each channel's own coefficients.
-    struct BiquadPair
+    struct BiquadPair : SectionCoefficients<DoubleLanes>
     {
-        Doubles b0, b1, b2, a1, a2, s1, s2;
+        Doubles s1, s2;
 
         BiquadPair (const Biquad& c0, const Biquad& c1) noexcept
-            : b0 (doubles (c0.b0, c1.b0)),
-              b1 (doubles (c0.b1, c1.b1)),
-              b2 (doubles (c0.b2, c1.b2)),
-              a1 (doubles (c0.a1, c1.a1)),
-              a2 (doubles (c0.a2, c1.a2)),
+            : SectionCoefficients (c0, c1),
               s1 (doubles (c0.s1, c1.s1)),
               s2 (doubles (c0.s2, c1.s2))
         {
@@ -198,45 +229,34 @@ namespace twolane
     }
 
     // Two channels of a direct-form-I section with single-precision
-    // coefficients and input, its memories and arithmetic in the lanes V
-    // (Floats, or Doubles as in WideDirectFormIState).
-    template <typename V, typename State>
-    struct DirectFormIPairOf
+    // coefficients and input, its memories and arithmetic in float lanes or
+    // (as WideDirectFormIState) in double lanes.
+    template <typename Lanes, typename State>
+    struct DirectFormIPairOf : SectionCoefficients<Lanes>
     {
-        V b0, b1, b2, a1, a2, x1, x2, y1, y2;
+        using V = typename Lanes::Vector;
+        using SectionCoefficients<Lanes>::b0, SectionCoefficients<Lanes>::b1, SectionCoefficients<Lanes>::b2,
+            SectionCoefficients<Lanes>::a1, SectionCoefficients<Lanes>::a2;
+        V x1, x2, y1, y2;
 
         DirectFormIPairOf (const FloatBiquad& c0, const FloatBiquad& c1, const State& s0, const State& s1) noexcept
-            : b0 (pair (c0.b0, c1.b0)),
-              b1 (pair (c0.b1, c1.b1)),
-              b2 (pair (c0.b2, c1.b2)),
-              a1 (pair (c0.a1, c1.a1)),
-              a2 (pair (c0.a2, c1.a2)),
-              x1 (pair (s0.x1, s1.x1)),
-              x2 (pair (s0.x2, s1.x2)),
-              y1 (pair (s0.y1, s1.y1)),
-              y2 (pair (s0.y2, s1.y2))
+            : SectionCoefficients<Lanes> (c0, c1),
+              x1 (Lanes::pair (s0.x1, s1.x1)),
+              x2 (Lanes::pair (s0.x2, s1.x2)),
+              y1 (Lanes::pair (s0.y1, s1.y1)),
+              y2 (Lanes::pair (s0.y2, s1.y2))
         {
         }
 
         Floats process (Floats in) noexcept
         {
-            V x;
-
-            if constexpr (std::is_same_v<V, Floats>)
-                x = in;
-            else
-                x = widen (in);
-
+            const V x = Lanes::from (in);
             const V out = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
             x2 = x1;
             x1 = x;
             y2 = y1;
             y1 = out;
-
-            if constexpr (std::is_same_v<V, Floats>)
-                return out;
-            else
-                return narrow (out);
+            return Lanes::toFloats (out);
         }
 
         void storeState (State& s0, State& s1) const noexcept
@@ -244,18 +264,8 @@ namespace twolane
             s0 = { lane0 (x1), lane0 (x2), lane0 (y1), lane0 (y2) };
             s1 = { lane1 (x1), lane1 (x2), lane1 (y1), lane1 (y2) };
         }
-
-    private:
-        template <typename T>
-        static V pair (T c0, T c1) noexcept
-        {
-            if constexpr (std::is_same_v<V, Floats>)
-                return floats ((float) c0, (float) c1);
-            else
-                return doubles ((double) c0, (double) c1);
-        }
     };
 
-    using DirectFormIPair = DirectFormIPairOf<Floats, DirectFormIState>;
-    using WideDirectFormIPair = DirectFormIPairOf<Doubles, WideDirectFormIState>;
+    using DirectFormIPair = DirectFormIPairOf<FloatLanes, DirectFormIState>;
+    using WideDirectFormIPair = DirectFormIPairOf<DoubleLanes, WideDirectFormIState>;
 }
