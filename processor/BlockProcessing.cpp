@@ -2,7 +2,6 @@
 #include "processor/Decibels.h"
 
 #include <algorithm>
-#include <emmintrin.h>
 #include <cmath>
 #include <limits>
 
@@ -22,20 +21,6 @@ namespace
     {
         for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
             replaceNonFiniteSamples (buffer.getWritePointer (ch), buffer.getNumSamples());
-    }
-
-    // x[i] = x[i - by] for i from count - 1 down to by, four at a time: each
-    // load comes before any store that could reach it. (A backward memmove
-    // over so short a distance is several times slower.)
-    void shiftUp (float* x, int count, int by) noexcept
-    {
-        int i = count - 4;
-
-        for (; i >= by; i -= 4)
-            _mm_storeu_ps (x + i, _mm_loadu_ps (x + i - by));
-
-        for (i += 3; i >= by; --i)
-            x[i] = x[i - by];
     }
 
     void mixDryIntoWet (float* const* wet, const juce::AudioBuffer<float>& dry, int numChannels, int numSamples,
@@ -330,7 +315,6 @@ void RuzaRezeProcessor::runRoutingCrossfade (juce::AudioBuffer<float>& workingBu
 void RuzaRezeProcessor::applyAlignmentDelay (float* const* working, int numChannels, int M) noexcept
 {
     const int delay = alignmentDelay;
-    constexpr int most = 64;   // the delays are a few tens of samples at most
 
     if (delay <= 0)
         return;
@@ -339,18 +323,6 @@ void RuzaRezeProcessor::applyAlignmentDelay (float* const* working, int numChann
     {
         float* const x = working[c];
         float* const held = alignmentLines[(size_t) c].data();
-
-        if (delay <= most && delay <= M)
-        {
-            // The block moves up by the delay, the owed samples go in front
-            // and its last ones are owed.
-            float newest[most];
-            std::copy (x + M - delay, x + M, newest);
-            shiftUp (x, M, delay);
-            std::copy (held, held + delay, x);
-            std::copy (newest, newest + delay, held);
-            continue;
-        }
 
         // Chunks of delay samples each trade places with the owed ones; a
         // shorter last chunk takes the oldest and joins the owed at the back.

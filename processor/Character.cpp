@@ -334,17 +334,10 @@ namespace
             }
         }
 
-        // Both channels' shapers over a chunk's interleaved samples, in place.
-        static void shape (AdaaTanh& left, AdaaTanh& right, float* x, int n) noexcept
-        {
-            AdaaTanh* const shapers[] { &left, &right };
-            AdaaTanh::processInterleaved<2> (shapers, x, x, n);
-        }
-
         void frontVectors (ChunkSlot& c) noexcept
         {
             if constexpr (glue)
-                shape (s.glue[0].shaper, s.glue[1].shaper, c.glueShaped, c.k.n);
+                AdaaTanh::processPair (s.glue[0].shaper, s.glue[1].shaper, c.glueShaped, c.glueShaped, c.k.n);
         }
 
         void middleStep (Lanes& l, ChunkSlot& c, int j) noexcept
@@ -390,7 +383,7 @@ namespace
             if constexpr (push)
             {
                 vecmath::tanh (c.biasShaped, c.biasShaped, 2 * c.k.n);
-                shape (s.push[0].shaper, s.push[1].shaper, c.pushShaped, c.k.n);
+                AdaaTanh::processPair (s.push[0].shaper, s.push[1].shaper, c.pushShaped, c.pushShaped, c.k.n);
             }
         }
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cmath>
-#include <cstddef>
 
 #include "processor/Biquad.h"
 #include "processor/VectorMath.h"
@@ -12,15 +11,6 @@ struct AdaaTanh
     double previousInput = 0.0;
     double previousIntegral = 0.0;
 
-    // log1p (exp (-2 |1.5 in|)) of the input, which a caller may have
-    // computed for a whole block at once.
-    static double log1pTerm (float in) noexcept { return std::log1p (std::exp (-2.0 * std::abs (1.5 * (double) in))); }
-
-    static double integral (double u, double log1pOfInput) noexcept
-    {
-        return (std::abs (1.5 * u) + log1pOfInput - 0.6931471805599453) / 2.25;
-    }
-
     // Near-equal successive inputs: g at the midpoint instead of a quotient
     // of tiny differences.
     static double midpoint (double u, double previous) noexcept
@@ -29,38 +19,21 @@ struct AdaaTanh
         return 0.6666667f * std::tanh (1.5f * m);
     }
 
-    float process (float in) noexcept { return process (in, log1pTerm (in)); }
-
-    float process (float in, double log1pOfInput) noexcept
-    {
-        const double u = in;
-        const double g = integral (u, log1pOfInput);
-        const double step = u - previousInput;
-        const double q = std::abs (step) > 0.000001 ? (g - previousIntegral) / step : midpoint (u, previousInput);
-
-        // Half the input step keeps small signals free of the half-sample smoothing.
-        const float out = (float) (step * 0.5 + q);
-        previousInput = u;
-        previousIntegral = g;
-        return out;
-    }
-
     static constexpr int maxChunk = 128;
 
-    // C shapers at once, one per channel, over up to maxChunk samples of C
-    // channels interleaved: the same values as as many calls of process, the
-    // transcendentals and quotients through the vector maths.
-    template <int C>
-    static void processInterleaved (AdaaTanh* const* shapers, const float* in, float* out, int n) noexcept
+    // Two shapers, one per channel, over up to maxChunk samples of both
+    // channels interleaved (in and out may be the same): the antiderivative's
+    // difference quotient of successive inputs plus half the input step, which
+    // keeps small signals free of the half-sample smoothing. The
+    // transcendentals and quotients go through the vector maths.
+    static void processPair (AdaaTanh& left, AdaaTanh& right, const float* in, float* out, int n) noexcept
     {
-        constexpr std::size_t values = C * (maxChunk + 1);
-        double u[values], g[values];
-
-        for (int c = 0; c < C; ++c)
-        {
-            u[c] = shapers[c]->previousInput;
-            g[c] = shapers[c]->previousIntegral;
-        }
+        constexpr int C = 2;
+        double u[C * (maxChunk + 1)], g[C * (maxChunk + 1)];
+        u[0] = left.previousInput;
+        u[1] = right.previousInput;
+        g[0] = left.previousIntegral;
+        g[1] = right.previousIntegral;
 
         vecmath::adaaIntegrals (in, u + C, g + C, C * n);
 
@@ -73,11 +46,10 @@ struct AdaaTanh
                     out[j] = (float) (step * 0.5 + midpoint (u[j + C], u[j]));
             }
 
-        for (int c = 0; c < C; ++c)
-        {
-            shapers[c]->previousInput = u[C * n + c];
-            shapers[c]->previousIntegral = g[C * n + c];
-        }
+        left.previousInput = u[C * n];
+        right.previousInput = u[C * n + 1];
+        left.previousIntegral = g[C * n];
+        right.previousIntegral = g[C * n + 1];
     }
 
     void resetIfNonFinite() noexcept

@@ -346,36 +346,15 @@ namespace compressor
         }
 
         // h[i]: the wet share of the chunk's sample i, the bypass ramp times the
-        // drag fade. A fade at rest is 1 (its position over its length).
+        // drag fade.
         static void wetShares (juce::SmoothedValue<float>& wetRamp, DragFadeRamp& dragFade, float* h, int m) noexcept
         {
-            if (! dragFade.fadingOut && dragFade.position == dragFade.length && dragFade.length > 0)
-            {
-                for (int i = 0; i < m; ++i)
-                    h[i] = wetRamp.getNextValue();
-
-                return;
-            }
-
-            const float length = (float) dragFade.length;
+            float rampValues[chunkLength];
+            dragFade.stepShares (h, m);
+            nextRampValues (wetRamp, rampValues, m);
 
             for (int i = 0; i < m; ++i)
-            {
-                dragFade.step();
-                h[i] = (float) dragFade.position;
-            }
-
-            // The divisions four at a time, each as the scalar one.
-            int i = 0;
-
-            for (; i + 4 <= m; i += 4)
-                _mm_storeu_ps (h + i, _mm_div_ps (_mm_loadu_ps (h + i), _mm_set1_ps (length)));
-
-            for (; i < m; ++i)
-                h[i] = h[i] / length;
-
-            for (i = 0; i < m; ++i)
-                h[i] = wetRamp.getNextValue() * h[i];
+                h[i] = rampValues[i] * h[i];
         }
 
         // v = compressed * h + (1 - h) * v, four samples at a time.
