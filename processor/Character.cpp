@@ -76,11 +76,8 @@ namespace
         float blockStep;   // 1 / M: the glide of drive and make-up
     };
 
-    // The block runs in chunks, each mode over a whole chunk before the next:
-    // a mode's sample depends only on that mode's earlier samples and on the
-    // current sample from the mode before, so the order of the arithmetic is
-    // the same as sample by sample, and the shapers' transcendentals of a chunk
-    // go to the vector maths in one call.
+    // The block runs in chunks (see Pipeline below), so that the shapers'
+    // transcendentals of a chunk go to the vector maths in one call.
     constexpr int chunkLength = 128;
 
     struct Chunk
@@ -117,10 +114,9 @@ namespace
         }
     };
 
-    // One mode mixed in by its amount and the switch level, then its make-up;
-    // for a float or for both channels' lanes.
-    template <typename T>
-    T mixMode (T x, T y, T amount, T level, T makeupFactor) noexcept
+    // One mode mixed in by its amount and the switch level, then its make-up.
+    twolane::Floats mixMode (twolane::Floats x, twolane::Floats y, twolane::Floats amount, twolane::Floats level,
+                             twolane::Floats makeupFactor) noexcept
     {
         return (x + (y - x) * amount * level) * makeupFactor;
     }
