@@ -93,6 +93,7 @@ private:
 
     void cacheParameterPointers();
     int restoredRoutingIndexOf (const juce::XmlElement& state) const;
+    void restoreFromXml (juce::XmlElement& state);
     void forgetRestoredRouting (int seen) noexcept { restoredRoutingIndex.compare_exchange_strong (seen, -1); }
     // The steps of processBlock, in their order.
     void growForBlock (int numSamples);

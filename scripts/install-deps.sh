@@ -9,7 +9,7 @@ packages=(
   libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxext-dev
   libxinerama-dev libxrandr-dev libxcursor-dev libxcomposite-dev libgl-dev
   libpng-dev zlib1g-dev libjpeg-dev libflac-dev libvorbis-dev libogg-dev
-  libsleef-dev
+  libsleef-dev libexpat1-dev
   libgtest-dev libgmock-dev
   clang libclang-rt-14-dev clang-format
   ardour

@@ -141,15 +141,6 @@ TEST (State, DamagedBlocksAreIgnored)
         { "text ends inside a character, length beyond the data",
           juce::MemoryBlock (endsInsideACharacter, sizeof (endsInsideACharacter)) },
         { "text cut after the first byte of a character", withText (drive40, "\xc3", {}) },
-        // Found by the fuzzer too: JUCE's reader loops for ever on these.
-        { "an instruction followed by text inside an element",
-          makeStateBlock (
-              "<?xml version=\"1.0\"?><Parameters preset=\"2\"><?x?>a<PARAM id=\"DRIVE\" value=\"40\"/></Parameters>") },
-        { "an instruction, a comment and another instruction before text",
-          makeStateBlock (
-              paramsXml ("preset=\"2\"", "<PARAM id=\"DRIVE\" value=\"40\"/> <?x?> <!-- c --><?y?>\ntext")) },
-        { "text between an instruction and the closing tag",
-          makeStateBlock (paramsXml ("preset=\"2\"", "<PARAM id=\"DRIVE\" value=\"40\"/>a<?x?>b")) },
     };
 
     for (const auto& c : cases)
@@ -203,6 +194,13 @@ TEST (State, BlocksTheReaderTakesSafelyLoad)
           withText (declaration + root + drive40, "\xc0\xbc\xc0\xbfx?>a", "</Parameters>") },
         { "stray bytes that read as an instruction",
           withText (declaration + root + drive40, "\xbc\xbfx?>a", "</Parameters>") },
+        // Well-formed, though JUCE's own reader loops for ever on them.
+        { "an instruction followed by text inside an element",
+          makeStateBlock (declaration + root + "<?x?>a" + drive40 + "</Parameters>") },
+        { "an instruction, a comment and another instruction before text",
+          makeStateBlock (declaration + root + drive40 + " <?x?> <!-- c --><?y?>\ntext</Parameters>") },
+        { "text between an instruction and the closing tag",
+          makeStateBlock (declaration + root + drive40 + "a<?x?>b</Parameters>") },
     };
 
     for (const auto& c : cases)
