@@ -53,16 +53,18 @@ namespace
         const float loud = 0.5f;
 
         // Settles the stage on a loud tone and returns the gain it settled at.
-        double settle()
+        double settle() { return settle (rig); }
+
+        double settle (CompressorRig& r) const
         {
-            GetParam().engage (rig);
-            auto b = halfRateStereo (rig.samples (0.2), loud);
-            rig.process (b);
+            GetParam().engage (r);
+            auto b = halfRateStereo (r.samples (0.2), loud);
+            r.process (b);
             const double g = GetParam().steadyGain (loud);
             const double sign = lastSign ((int) b[0].size());
             const double settled = b[0].back() * sign / loud;
             EXPECT_NEAR (settled, g, 2.0e-4 * g);
-            EXPECT_LT (rig.published().load(), -3.0f);
+            EXPECT_LT (r.published().load(), -3.0f);
             return settled;
         }
 
@@ -334,6 +336,200 @@ TEST_P (CompressorFrame, ListenTurnsEachStereoModesKeyBackIntoLeftAndRight)
         EXPECT_LT (std::abs (bin (b[0], sideFrequency) - c.leftFromSide * hSide), 1.0e-4) << "mode " << c.mode;
         EXPECT_LT (std::abs (bin (b[1], midFrequency) - c.rightFromMid * hMid), 1.0e-4) << "mode " << c.mode;
         EXPECT_LT (std::abs (bin (b[1], sideFrequency) - c.rightFromSide * hSide), 1.0e-4) << "mode " << c.mode;
+    }
+}
+
+// Listening does not hold the bypass ramp: a bypass switched meanwhile is as
+// far along on return as the time listened says, and done once a whole ramp
+// has gone by.
+TEST_P (CompressorFrame, BypassRampKeepsMovingWhileListening)
+{
+    const struct
+    {
+        bool bypassOn;        // where the switch goes while listening
+        double listenRamps;   // time spent listening, in ramp lengths
+    } cases[] { { true, 0.5 }, { true, 1.5 }, { false, 0.5 }, { false, 1.5 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "bypass " << c.bypassOn << ", " << c.listenRamps << " ramps");
+        CompressorRig r (GetParam().stage);
+        const double g = settle (r);
+        const int steps = r.rampSteps();
+
+        if (! c.bypassOn)
+        {
+            // Ramped out first; the detectors hold meanwhile.
+            r.set (r.ids.bypass, 1.0f);
+            auto rampedOut = halfRateStereo (2 * steps, loud);
+            r.process (rampedOut);
+        }
+
+        r.set (r.ids.listen, 1.0f);
+        r.set (r.ids.bypass, c.bypassOn ? 1.0f : 0.0f);
+        const int listened = 2 * (int) (c.listenRamps * steps / 2.0);   // even: the tone goes on in phase
+        auto heard = halfRateStereo (listened, loud);
+        r.process (heard);
+
+        r.set (r.ids.listen, 0.0f);
+        const auto in = halfRateStereo (steps, loud);
+        auto out = in;
+        r.process (out);
+
+        const auto share = [&] (int i) {
+            const double moved = std::min (1.0, (listened + i + 1.0) / steps);
+            return c.bypassOn ? 1.0 - moved : moved;
+        };
+        EXPECT_LT (wetShareError (in, out, g, share), 5.0e-5);
+
+        if (c.bypassOn && listened >= steps)
+        {
+            EXPECT_EQ (in, out);
+            EXPECT_EQ (r.published().load(), 0.0f);
+        }
+    }
+}
+
+// While listening, a drag fades the heard key in and out of both channels by
+// the same share, sample for sample, in every stereo mode.
+TEST_P (CompressorFrame, DragFadeWhileListeningActsOnBothChannelsAlike)
+{
+    for (const int mode : { 0, 1, 2, 3 })
+    {
+        SCOPED_TRACE (testing::Message() << "mode " << mode);
+        CompressorRig faded (GetParam().stage), steady (GetParam().stage);
+
+        for (auto* r : { &faded, &steady })
+        {
+            GetParam().engage (*r);
+            r->set (r->ids.listen, 1.0f);
+            r->set (r->ids.externalKey, 1.0f);
+            r->set (r->ids.keyHighPass, 200.0f);
+            r->set (r->ids.stereo, (float) mode);
+            r->prepare();
+        }
+
+        // The key comes from the sidechain, so the heard signal differs from
+        // the audio it fades against on both channels.
+        const int length = faded.dragFade().length;
+        const int n = length + length / 2;
+        const Channels key { signals::noise (n, 3, 0.5f), signals::noise (n, 4, 0.3f) };
+        const Channels in { signals::sine (300.0, faded.rate, n, 0.4f),
+                            signals::sine (700.0, faded.rate, n, 0.3f, 1.0) };
+
+        auto heard = in;
+        steady.process (heard, 480, &key, 2);
+
+        // Out over the whole fade, then halfway back in.
+        Channels out;
+        const int segments[][2] { { 0, length }, { length, n - length } };
+
+        for (const auto& [start, count] : segments)
+        {
+            faded.dragFade().fadingOut = start == 0;
+            Channels part { signals::slice (in[0], start, count), signals::slice (in[1], start, count) };
+            const Channels partKey { signals::slice (key[0], start, count), signals::slice (key[1], start, count) };
+            faded.process (part, 480, &partKey, 2);
+            out.resize (2);
+
+            for (int c = 0; c < 2; ++c)
+                out[(size_t) c].insert (out[(size_t) c].end(), part[(size_t) c].begin(), part[(size_t) c].end());
+        }
+
+        for (int c = 0; c < 2; ++c)
+        {
+            double worst = 0.0;
+
+            for (int i = 0; i < n; ++i)
+            {
+                const double t = i < length ? (length - 1.0 - i) / length : (i - length + 1.0) / length;
+                const auto at = [i] (const Channels& x, int ch) { return (double) x[(size_t) ch][(size_t) i]; };
+                worst = std::max (worst, std::abs (at (out, c) - ((1.0 - t) * at (in, c) + t * at (heard, c))));
+            }
+
+            EXPECT_LT (worst, 1.0e-6) << "channel " << c;
+        }
+    }
+}
+
+// The meter gets a call's deepest reduction: a burst shorter than the call
+// shows at the depth it reached, however far the stage has let go by the end
+// of the call; the next call shows its own.
+TEST_P (CompressorFrame, MeterShowsTheDeepestReductionOfEachCall)
+{
+    const float quiet = 0.02f;
+    const int callLength = 9001, burstLength = 480;
+
+    const struct
+    {
+        int mode;
+        bool midBurst, sideBurst;
+        int burstStart;
+    } cases[] {
+        { 0, true, false, 0 },   { 0, true, false, 301 }, { 0, false, true, 1100 }, { 1, true, false, 700 },
+        { 1, false, true, 700 }, { 1, false, true, 0 },   { 2, true, false, 301 },  { 3, false, true, 301 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "mode " << c.mode << ", burst on " << (c.midBurst ? "mid" : "side")
+                                         << " at " << c.burstStart);
+        CompressorRig r (GetParam().stage);
+        GetParam().engage (r);
+        r.set (r.ids.stereo, (float) c.mode);
+        r.prepare();
+
+        const auto half = [&] (bool burst) {
+            auto x = signals::halfRateTone (2 * callLength, quiet);
+
+            for (int i = c.burstStart; burst && i < c.burstStart + burstLength; ++i)
+                x[(size_t) i] *= loud / quiet;
+
+            return x;
+        };
+        const auto mid = half (c.midBurst), side = half (c.sideBurst);
+        auto lr = signals::fromMidSide (mid, side);
+        const bool midCompressed = c.mode != 3, sideCompressed = c.mode == 1 || c.mode == 3;
+
+        // Reduction of sample i, read off the output of each compressed half.
+        const auto reductionAt = [&] (int i) {
+            const double l = lr[0][(size_t) i], rr = lr[1][(size_t) i];
+            const double gQuiet = GetParam().quietGain;
+
+            if (c.mode == 0)
+                return toDb (l / (mid[(size_t) i] + side[(size_t) i]) / gQuiet);
+
+            double deepest = 0.0;
+
+            if (midCompressed)
+                deepest = std::min (deepest, toDb ((l + rr) * 0.5 / mid[(size_t) i] / gQuiet));
+
+            if (sideCompressed)
+                deepest = std::min (deepest, toDb ((l - rr) * 0.5 / side[(size_t) i] / gQuiet));
+
+            return deepest;
+        };
+
+        for (int call = 0; call < 2; ++call)
+        {
+            const int start = call * callLength;
+            float* data[] { lr[0].data() + start, lr[1].data() + start };
+            juce::AudioBuffer<float> slice (data, 2, callLength);
+            r.processCall (slice);
+
+            double deepest = 0.0;
+
+            for (int i = start; i < start + callLength; ++i)
+                deepest = std::min (deepest, reductionAt (i));
+
+            if (call == 0)
+            {
+                ASSERT_LT (deepest, -3.0);
+                ASSERT_GT (reductionAt (callLength - 1), deepest + 2.0);   // let go well before the end
+            }
+
+            EXPECT_NEAR (r.published().load(), deepest, 1.0e-4) << "call " << call;
+        }
     }
 }
 

@@ -245,6 +245,76 @@ TEST (OptoCompressor, SustainedReductionLengthensTheRelease)
     EXPECT_LT (sustained.tailTimeConstant, 1.25 + 0.01);
 }
 
+// "Mid" and "Side" leave the other half's detector exactly where it was, even
+// with that half gone silent; back in M/S the half goes on from it, so its
+// gain carries on without a jump.
+TEST (OptoCompressor, OneSidedModeFreezesTheIdleDetectorAndResumesFromIt)
+{
+    const struct
+    {
+        int mode;
+        int idle;   // detector 0 is the mid's, 1 the side's
+    } cases[] { { 2, 1 }, { 3, 0 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "mode " << c.mode);
+        CompressorRig rig (Stage::opto);
+        rig.set (ParamIds::optoPeak, 100.0f);   // -40 dB threshold
+        rig.set (ParamIds::optoGain, 4.0f);
+        rig.set (ParamIds::optoStereo, 1.0f);
+        rig.prepare();
+
+        // Half-rate tones that carry on in phase from one call to the next.
+        int played = 0;
+        const auto play = [&] (double seconds, float mid, float side) {
+            const int n = rig.samples (seconds);
+            auto lr = signals::fromMidSide (signals::halfRateTone (n, mid, played),
+                                            signals::halfRateTone (n, side, played));
+            const auto in = lr;
+            rig.process (lr);
+            played += n;
+            return std::pair { in, lr };
+        };
+
+        // The idle half's gain at sample i, without the make-up.
+        const auto idleGainDb = [&] (const std::pair<Channels, Channels>& io, int i) {
+            const auto half = [&] (const Channels& x) {
+                const double l = x[0][(size_t) i], r = x[1][(size_t) i];
+                return c.idle == 0 ? l + r : l - r;
+            };
+            return toDb (half (io.second) / half (io.first)) - 4.0;
+        };
+
+        const float midLevel = 0.5f, sideLevel = 0.25f;
+        const auto settled = play (0.5, midLevel, sideLevel);
+        const double before = idleGainDb (settled, (int) settled.first[0].size() - 1);
+        ASSERT_LT (before, -15.0);
+        const OptoDetector frozen = rig.access.optoDetectors()[c.idle];
+
+        rig.set (ParamIds::optoStereo, (float) c.mode);
+        play (0.3, c.idle == 0 ? 0.0f : midLevel, c.idle == 1 ? 0.0f : sideLevel);
+
+        const auto& d = rig.access.optoDetectors()[c.idle];
+        EXPECT_EQ (d.peak, frozen.peak);
+        EXPECT_EQ (d.fastDb, frozen.fastDb);
+        EXPECT_EQ (d.slowDb, frozen.slowDb);
+        EXPECT_EQ (d.memory, frozen.memory);
+        EXPECT_EQ (d.reductionDb, frozen.reductionDb);
+
+        rig.set (ParamIds::optoStereo, 1.0f);
+        const auto resumed = play (0.01, midLevel, sideLevel);
+        EXPECT_NEAR (idleGainDb (resumed, 0), before, 1.0e-4);
+
+        double drift = 0.0;
+
+        for (int i = 0; i < (int) resumed.first[0].size(); ++i)
+            drift = std::max (drift, std::abs (idleGainDb (resumed, i) - before));
+
+        EXPECT_LT (drift, 0.01);
+    }
+}
+
 TEST (OptoCompressor, OptoModeChangesNoSound)
 {
     const double hostRate = 48000.0;
