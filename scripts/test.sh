@@ -4,7 +4,7 @@
 # unit and window tests in a Debug build, where every JUCE assertion fails the
 # test that raised it; the unit tests under AddressSanitizer and
 # UndefinedBehaviorSanitizer, the concurrency tests under ThreadSanitizer, and
-# the saved-state fuzzer for a few minutes. Needs no display (the window tests
+# the saved-state fuzzers for a few minutes. Needs no display (the window tests
 # start their own X server) and no input.
 set -euo pipefail
 
@@ -67,18 +67,25 @@ cmake --build build-tsan --parallel "$(build_jobs 2000)" --target corvane_tsan_t
 TSAN_OPTIONS="halt_on_error=1" \
     ctest --test-dir build-tsan --output-on-failure --parallel "$jobs" -L concurrency
 
-echo "== state fuzzer (clang, libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer)"
+echo "== state fuzzers (clang, libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer)"
 fuzz_seconds="${CORVANE_FUZZ_SECONDS:-180}"
 configure_checked build-fuzz -DCORVANE_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
-cmake --build build-fuzz --parallel "$(build_jobs 2000)" --target corvane_state_fuzzer corvane_fuzz_seeds
+cmake --build build-fuzz --parallel "$(build_jobs 2000)" \
+      --target corvane_state_fuzzer corvane_state_reader_fuzzer corvane_fuzz_seeds
 # Seeds as the code makes them now, beside the committed ones and every input
-# that ever failed; the fuzzer adds what it finds to build-fuzz/fuzz-work.
-rm -rf build-fuzz/fuzz-seeds
-build-fuzz/tests/fuzz/corvane_fuzz_seeds build-fuzz/fuzz-seeds build-fuzz/fuzz-state.dict
-mkdir -p build-fuzz/fuzz-work
+# that ever failed; each fuzzer adds what it finds to its own work folder. An
+# input that takes seconds counts as a finding: a state must load promptly.
+rm -rf build-fuzz/fuzz-seeds build-fuzz/fuzz-reader-seeds
+build-fuzz/tests/fuzz/corvane_fuzz_seeds build-fuzz/fuzz-seeds build-fuzz/fuzz-state.dict build-fuzz/fuzz-reader-seeds
+mkdir -p build-fuzz/fuzz-work build-fuzz/fuzz-reader-work
 (cd build-fuzz && ASAN_OPTIONS="abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1" \
-    tests/fuzz/corvane_state_fuzzer -max_total_time="$fuzz_seconds" -timeout=20 -max_len=4096 \
+    tests/fuzz/corvane_state_fuzzer -max_total_time="$fuzz_seconds" -timeout=5 -max_len=4096 \
         -dict=fuzz-state.dict -print_final_stats=1 \
         fuzz-work fuzz-seeds "$root/tests/fuzz/corpus" "$root/tests/fuzz/regressions")
+# The reader alone, with inputs long enough to pass its size limit.
+(cd build-fuzz && ASAN_OPTIONS="abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1" \
+    tests/fuzz/corvane_state_reader_fuzzer -max_total_time="$(( (fuzz_seconds + 2) / 3 ))" -timeout=5 \
+        -max_len=1100000 -rss_limit_mb=4096 -dict=fuzz-state.dict -print_final_stats=1 \
+        fuzz-reader-work fuzz-reader-seeds fuzz-seeds "$root/tests/fuzz/corpus" "$root/tests/fuzz/regressions")
 
 echo "== all tests passed"

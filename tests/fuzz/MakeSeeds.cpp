@@ -4,29 +4,40 @@
 
 #include "tests/fuzz/StateHarness.h"
 
-// Writes the fuzzer's seed states (one file each) and its dictionary into the
-// folder given as the first argument, the second optional argument naming the
-// dictionary file.
+// Writes the fuzzer's seed states (one file each) into the folder given as the
+// first argument; the optional second argument names the dictionary file, the
+// third a folder for the reader fuzzer's larger seeds.
 int main (int argc, char** argv)
 {
     if (argc < 2)
     {
-        std::fprintf (stderr, "usage: %s <corpus folder> [dictionary file]\n", argv[0]);
+        std::fprintf (stderr, "usage: %s <corpus folder> [dictionary file] [reader corpus folder]\n", argv[0]);
         return 2;
     }
 
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
-    const juce::File folder = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);
+    const auto writeSeeds = [] (const char* path, const auto& seeds) {
+        const juce::File folder = juce::File::getCurrentWorkingDirectory().getChildFile (path);
 
-    if (! folder.createDirectory())
-    {
-        std::fprintf (stderr, "cannot create %s\n", folder.getFullPathName().toRawUTF8());
+        if (! folder.createDirectory())
+        {
+            std::fprintf (stderr, "cannot create %s\n", folder.getFullPathName().toRawUTF8());
+            return false;
+        }
+
+        for (const auto& [name, block] : seeds)
+            if (! folder.getChildFile (juce::String (name) + ".state")
+                      .replaceWithData (block.getData(), block.getSize()))
+                return false;
+
+        return true;
+    };
+
+    if (! writeSeeds (argv[1], statefuzz::makeSeedStates()))
         return 1;
-    }
 
-    for (const auto& [name, block] : statefuzz::makeSeedStates())
-        if (! folder.getChildFile (juce::String (name) + ".state").replaceWithData (block.getData(), block.getSize()))
-            return 1;
+    if (argc > 3 && ! writeSeeds (argv[3], statefuzz::makeReaderSeedStates()))
+        return 1;
 
     if (argc > 2)
     {

@@ -11,7 +11,9 @@
 #include "tests/helpers/TestHelpers.h"
 #include "tests/fuzz/StateHarness.h"
 
-// libFuzzer entry points: every input is a saved-state block.
+// libFuzzer entry points: every input is a saved-state block. Built twice:
+// through a whole processor, and (CORVANE_FUZZ_READER_ONLY) through the state
+// reader alone, which is fast enough for inputs past its size limit.
 
 extern "C"
 {
@@ -35,7 +37,11 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
 {
+#if CORVANE_FUZZ_READER_ONLY
+    const auto failure = statefuzz::checkStateReader (data, size);
+#else
     const auto failure = statefuzz::runSavedState (data, size);
+#endif
 
     if (! failure.empty())
     {

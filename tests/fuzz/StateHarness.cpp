@@ -1,6 +1,7 @@
 #include "tests/fuzz/StateHarness.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -8,6 +9,7 @@
 #include <sstream>
 
 #include "processor/RuzaRezeProcessor.h"
+#include "processor/StateReader.h"
 #include "tests/helpers/ExpectedParameters.h"
 #include "tests/helpers/LimiterBound.h"
 #include "tests/helpers/TestHelpers.h"
@@ -186,6 +188,52 @@ namespace statefuzz
         return {};
     }
 
+    std::string checkStateReader (const std::uint8_t* data, std::size_t size)
+    {
+        const int sizeInBytes = (int) std::min<std::size_t> (size, 1u << 30);
+        const auto xml = statereader::readStateXml (data, sizeInBytes);
+
+        if (xml == nullptr)
+            return {};
+
+        // Depth first without recursion: the limits are what is checked.
+        std::vector<std::pair<const juce::XmlElement*, int>> pending { { xml.get(), 1 } };
+
+        while (! pending.empty())
+        {
+            const auto [element, depth] = pending.back();
+            pending.pop_back();
+
+            if (element->isTextElement())
+                return "a text element came through";
+
+            if (depth > statereader::maxElementDepth)
+                return "an element at depth " + std::to_string (depth);
+
+            if (element->getNumAttributes() > statereader::maxAttributesPerElement)
+                return "an element with " + std::to_string (element->getNumAttributes()) + " attributes";
+
+            for (const auto* child : element->getChildIterator())
+                pending.emplace_back (child, depth + 1);
+        }
+
+        // What the restore makes of it, written as the processor writes it,
+        // reads back as the same tree.
+        const auto tree = juce::ValueTree::fromXml (*xml);
+        const auto written = tree.createXml();
+        juce::MemoryBlock block;
+        juce::AudioProcessor::copyXmlToBinary (*written, block);
+        const auto again = statereader::readStateXml (block.getData(), (int) block.getSize());
+
+        if (again == nullptr)
+            return "the tree it read, written again, does not read back";
+
+        if (! juce::ValueTree::fromXml (*again).isEquivalentTo (tree))
+            return "the tree it read, written again, reads back otherwise";
+
+        return {};
+    }
+
     std::vector<std::pair<std::string, juce::MemoryBlock>> makeSeedStates()
     {
         std::vector<std::pair<std::string, juce::MemoryBlock>> seeds;
@@ -248,6 +296,69 @@ namespace statefuzz
                   "<PARAM id=\"FYX_GLUE\" value=\"100\"/><PARAM id=\"FYX_SMEAR\" value=\"100\"/>"
                   "<PARAM id=\"FYX_PUSH\" value=\"100\"/><PARAM id=\"OS_RENDER\" value=\"1\"/></Parameters>"));
 
+        // Depth and width at the reader's limits and just past them, small
+        // enough for this fuzzer's input length.
+        const auto nestedTo = [&header] (int depth) {
+            juce::String open, close;
+
+            for (int i = 1; i < depth; ++i)
+            {
+                open << "<a>";
+                close << "</a>";
+            }
+
+            return testhelpers::makeStateBlock (header + "<Parameters preset=\"3\"><PARAM id=\"MIX\" value=\"40\"/>"
+                                                + open + close + "</Parameters>");
+        };
+
+        seeds.emplace_back ("nested-to-the-limit", nestedTo (statereader::maxElementDepth));
+        seeds.emplace_back ("nested-past-the-limit", nestedTo (statereader::maxElementDepth + 1));
+
+        juce::String attributes;
+
+        for (int i = 1; i < statereader::maxAttributesPerElement; ++i)
+            attributes << " a" << i << "=\"" << i << "\"";
+
+        seeds.emplace_back ("attributes-to-the-limit",
+                            testhelpers::makeStateBlock (header + "<Parameters preset=\"3\"" + attributes
+                                                         + "><PARAM id=\"MIX\" value=\"40\"/></Parameters>"));
+        seeds.emplace_back (
+            "entities-and-references",
+            testhelpers::makeStateBlock (
+                header
+                + "<!DOCTYPE Parameters [<!ENTITY p \"<PARAM id='MIX' value='4'/>\"><!ENTITY a \"&a;\">]>"
+                  "<Parameters preset=\"&#51;\">&p;<PARAM id=\"M&#x49;X\" value=\"&#x34;0\"/><![CDATA[x]]>"
+                  "<!-- c --><?p x?></Parameters>"));
+
+        return seeds;
+    }
+
+    std::vector<std::pair<std::string, juce::MemoryBlock>> makeReaderSeedStates()
+    {
+        const std::string header = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Parameters preset=\"1\">";
+        const std::string param = "<PARAM id=\"MIX\" value=\"40\"/>";
+        const auto repeated = [] (const std::string& s, size_t times) {
+            std::string out;
+
+            for (size_t i = 0; i < times; ++i)
+                out += s;
+
+            return out;
+        };
+        const auto block = [] (const std::string& text) {
+            return testhelpers::makeStateBlock (text.data(), text.size());
+        };
+        const auto limit = (size_t) statereader::maxTextBytes;
+
+        std::vector<std::pair<std::string, juce::MemoryBlock>> seeds;
+        seeds.emplace_back ("wide-to-the-size-limit",
+                            block (header + repeated (param, (limit - header.size() - 13) / param.size())
+                                   + "</Parameters>"));
+        seeds.emplace_back ("past-the-size-limit",
+                            block (header + repeated (param, limit / param.size() + 1) + "</Parameters>"));
+        seeds.emplace_back ("nested-200000-deep", block (header + repeated ("<a>", 200000)));
+        seeds.emplace_back ("nested-deep-and-closed",
+                            block (header + repeated ("<a>", 1000) + repeated ("</a>", 1000) + "</Parameters>"));
         return seeds;
     }
 
@@ -261,7 +372,14 @@ namespace statefuzz
                 if (ch == '"' || ch == '\\')
                     out += '\\';
 
-                out += ch;
+                if (ch >= ' ' && ch <= '~')
+                    out += ch;
+                else
+                {
+                    char escaped[5];
+                    std::snprintf (escaped, sizeof (escaped), "\\x%02x", (unsigned) (unsigned char) ch);
+                    out += escaped;
+                }
             }
 
             return out + "\"";
@@ -284,7 +402,31 @@ namespace statefuzz
                                           "1e-45",
                                           "0.5",
                                           "119.5",
-                                          "-0" };
+                                          "-0",
+                                          "<!DOCTYPE Parameters [",
+                                          "]>",
+                                          "<!ENTITY ",
+                                          "<!ENTITY % ",
+                                          " SYSTEM ",
+                                          "&",
+                                          ";",
+                                          "&#",
+                                          "&#x",
+                                          "&#65;",
+                                          "&#x41;",
+                                          "&amp;",
+                                          "&lt;",
+                                          "<![CDATA[",
+                                          "]]>",
+                                          "<!--",
+                                          "-->",
+                                          "<?",
+                                          "?>",
+                                          "<?xml",
+                                          "<a>",
+                                          "</a>",
+                                          "'",
+                                          std::string (1, '\0') };
 
         for (const auto& e : expected::parameters)
             tokens.push_back (e.id);

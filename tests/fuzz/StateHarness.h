@@ -17,9 +17,18 @@ namespace statefuzz
     // Empty when every check held, else what broke, for the report.
     std::string runSavedState (const std::uint8_t* data, std::size_t size);
 
+    // The state reader alone: what it returns keeps within its limits, holds
+    // no text, and reads back the same once written as a state. Cheap enough
+    // for inputs up to and beyond the size limit.
+    std::string checkStateReader (const std::uint8_t* data, std::size_t size);
+
     // The seeds: the default state, each factory preset, and a few damaged
     // blocks (cut short, wrong length, wrong magic, foreign root, odd values).
     std::vector<std::pair<std::string, juce::MemoryBlock>> makeSeedStates();
+
+    // Seeds for the reader alone: depth, width and size at the limits and
+    // past them, too large for the whole-processor fuzzer's inputs.
+    std::vector<std::pair<std::string, juce::MemoryBlock>> makeReaderSeedStates();
 
     // Tokens the mutator may splice in: every parameter id and the pieces of
     // the envelope and the XML, in libFuzzer's dictionary syntax.

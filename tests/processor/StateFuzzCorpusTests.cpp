@@ -2,8 +2,8 @@
 
 #include "tests/fuzz/StateHarness.h"
 
-// The state fuzzer's checks, replayed on its committed seeds, on every input
-// it ever failed on (tests/fuzz/regressions, one file per fault found) and on
+// The state fuzzers' checks, replayed on their committed seeds, on every input
+// that ever failed (tests/fuzz/regressions, one file per fault found) and on
 // the seeds as the code makes them now. The sanitizer stage runs these too.
 
 namespace
@@ -15,8 +15,16 @@ namespace
             .findChildFiles (juce::File::findFiles, false, "*.state");
     }
 
+    void expectReaderHolds (const juce::String& what, const juce::MemoryBlock& block)
+    {
+        const auto failure = statefuzz::checkStateReader (static_cast<const std::uint8_t*> (block.getData()),
+                                                          block.getSize());
+        EXPECT_TRUE (failure.empty()) << what << ": " << failure;
+    }
+
     void expectHolds (const juce::String& what, const juce::MemoryBlock& block)
     {
+        expectReaderHolds (what, block);
         const auto failure = statefuzz::runSavedState (static_cast<const std::uint8_t*> (block.getData()),
                                                        block.getSize());
         EXPECT_TRUE (failure.empty()) << what << ": " << failure;
@@ -45,4 +53,7 @@ TEST (StateFuzzCases, SeedsAsMadeNowHoldUp)
 
     for (const auto& [name, block] : statefuzz::makeSeedStates())
         expectHolds (name, block);
+
+    for (const auto& [name, block] : statefuzz::makeReaderSeedStates())
+        expectReaderHolds (name, block);
 }
