@@ -18,7 +18,7 @@ RuzaRezeEditor::RuzaRezeEditor (RuzaRezeProcessor& owner)
       oversamplingLook (assets),
       ledRedLook (assets, false, "red"),
       panelLooks { &knobLook, &ledAmberLook, &ledAmberInvertedLook, &ledRedLook, &ratioButtonLook },
-      tooltipWindow (nullptr, 700),
+      tooltipWindow (this, 700),
       saturationPanel (owner.apvts, panelLooks, assets),
       fetPanel (owner.apvts, panelLooks, assets),
       optoPanel (owner.apvts, panelLooks, assets),
@@ -31,6 +31,8 @@ RuzaRezeEditor::RuzaRezeEditor (RuzaRezeProcessor& owner)
       vblank (this, [this] (double timestamp) { refreshDisplays (timestamp); })
 {
     tooltipWindow.setLookAndFeel (&tooltipLook);
+    // Like a tip on the desktop, it lets clicks through to what lies under it.
+    tooltipWindow.setInterceptsMouseClicks (false, false);
 
     auto& state = processorRef.apvts;
     routingStateValue = state.getRawParameterValue (ParamIds::routingState);

@@ -103,10 +103,13 @@ private:
     PanelLookAndFeels panelLooks;
 
     // Neither JUCE's plug-in nor its standalone wrapper shows tooltips by
-    // itself; this one is the window's, and goes with it. On Linux JUCE
-    // counts a plug-in as in the foreground only once it has taken the
-    // keyboard, which this window never asks for, so its tips would never
-    // show: the pointer resting on a control is enough here.
+    // itself; this one is the window's, and goes with it. It is our child:
+    // a tooltip window on the desktop shows the tips of every window in the
+    // process, so each open instance would show its own copy of one tip; a
+    // child shows only this window's, always on top, kept inside the window.
+    // On Linux JUCE counts a plug-in as in the foreground only once it has
+    // taken the keyboard, which this window never asks for, so its tips would
+    // never show: the pointer resting on a control is enough here.
     struct WindowTooltips : juce::TooltipWindow
     {
         using juce::TooltipWindow::TooltipWindow;

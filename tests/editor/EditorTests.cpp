@@ -175,13 +175,23 @@ TEST_F (EditorTest, IsAFixedWindowWithItsChildrenInStackingOrder)
         &A::overlayLayer (e),
     };
 
-    ASSERT_EQ (e.getNumChildComponents(), (int) std::size (expected));
+    // Above them all, hidden until a tip shows: the window's own tooltip
+    // window, which never takes a click.
+    ASSERT_EQ (e.getNumChildComponents(), (int) std::size (expected) + 1);
 
     for (int i = 0; i < (int) std::size (expected); ++i)
     {
         EXPECT_EQ (e.getChildComponent (i), expected[i]) << "child " << i;
         EXPECT_TRUE (e.getChildComponent (i)->isVisible()) << "child " << i;
     }
+
+    auto& tips = A::tooltipWindow (e);
+    EXPECT_EQ (e.getChildComponent ((int) std::size (expected)), &tips);
+    EXPECT_FALSE (tips.isVisible());
+    EXPECT_TRUE (tips.isAlwaysOnTop());
+    bool self = true, children = true;
+    tips.getInterceptsMouseClicks (self, children);
+    EXPECT_FALSE (self || children);
 }
 
 TEST_F (EditorTest, LaysOutHeaderOutputColumnAndStrip)
@@ -314,6 +324,33 @@ TEST_F (EditorTest, KnobsAndSlidersAreSetUpAndBound)
         slider.mouseDown (mouseAt (slider, centre, altClick));
         slider.mouseUp (mouseAt (slider, centre, altClick));
         EXPECT_NEAR (rawValue (processor.apvts, c.id), c.defaultValue, 1.0e-4);
+    }
+}
+
+// A tip is the window's own, laid out in the window: beside the pointer, and
+// near an edge or a corner moved in until it is whole.
+TEST_F (EditorTest, TipsStayWholeInsideTheWindow)
+{
+    auto& e = open();
+    auto& tips = A::tooltipWindow (e);
+    ASSERT_EQ (tips.getParentComponent(), &e);
+
+    const juce::String longTip ("Drive this compressor from the plugin's sidechain input (route a track to it in "
+                                "your DAW)");
+    const juce::Point<int> pointers[] { { 2, 2 },     { 1278, 2 },  { 2, 758 },  { 1278, 758 },
+                                        { 640, 380 }, { 1077, 36 }, { 174, 720 } };
+
+    for (const auto& p : pointers)
+    {
+        SCOPED_TRACE (p.toString());
+        tips.displayTip (e.localPointToGlobal (p), longTip);
+        ASSERT_TRUE (tips.isVisible());
+
+        const auto area = tips.getBounds();
+        EXPECT_TRUE (e.getLocalBounds().contains (area)) << area.toString();
+        EXPECT_GT (area.getWidth(), 200);
+        EXPECT_EQ (e.getChildComponent (e.getNumChildComponents() - 1), &tips);
+        tips.hideTip();
     }
 }
 
