@@ -22,6 +22,14 @@ namespace
 {
     const std::string declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
     const std::string drive40 = "<PARAM id=\"DRIVE\" value=\"40\"/>";
+    const std::string root = "<Parameters preset=\"2\">";
+    const std::string closeRoot = "</Parameters>";
+
+    struct NamedText
+    {
+        const char* what;
+        std::string text;
+    };
 
     juce::MemoryBlock blockOf (const std::string& text) { return makeStateBlock (text.data(), text.size()); }
 
@@ -132,6 +140,33 @@ namespace
         }
     };
 
+    // Whether the tree JUCE's reader makes of a block keeps within the state
+    // reader's depth and attribute limits (true where it makes none).
+    bool keepsWithinLimits (const juce::MemoryBlock& block)
+    {
+        bool guarded = false;
+        const auto xml = legacystate::readStateXml (block.getData(), (int) block.getSize(), guarded);
+        std::vector<std::pair<const juce::XmlElement*, int>> pending;
+
+        if (xml != nullptr)
+            pending.emplace_back (xml.get(), 1);
+
+        while (! pending.empty())
+        {
+            const auto [element, depth] = pending.back();
+            pending.pop_back();
+
+            if (depth > statereader::maxElementDepth
+                || element->getNumAttributes() > statereader::maxAttributesPerElement)
+                return false;
+
+            for (const auto* child : element->getChildIterator())
+                pending.emplace_back (child, depth + 1);
+        }
+
+        return true;
+    }
+
     bool playsFinite (RuzaRezeProcessor& proc)
     {
         proc.prepareToPlay (48000.0, 256);
@@ -156,36 +191,29 @@ namespace
 // Inputs that hung or crashed a host through JUCE's reader, and the limits.
 TEST (StateReader, HostileAndOversizedStatesAreRefused)
 {
-    const std::string root = "<Parameters preset=\"2\">";
-    const std::string close = "</Parameters>";
-
-    const struct
-    {
-        const char* what;
-        std::string text;
-    } cases[] {
+    const NamedText cases[] {
         { "a character reference cut by a NUL", declaration + root + "<PARAM id=\"DRIVE\" value=\"&#x"
-                                                    + std::string (1, '\0') + "4\"/>" + repeat ("x", 64) + close },
+                                                    + std::string (1, '\0') + "4\"/>" + repeat ("x", 64) + closeRoot },
         { "a character reference that runs into the end", declaration + root + "<PARAM id=\"DRIVE\" value=\"&#x4" },
         { "an entity that expands to markup",
-          declaration + "<!DOCTYPE Parameters [<!ENTITY p '" + drive40 + "'>]>" + root + "&p;" + close },
+          declaration + "<!DOCTYPE Parameters [<!ENTITY p '" + drive40 + "'>]>" + root + "&p;" + closeRoot },
         { "an entity that refers to itself",
-          declaration + "<!DOCTYPE Parameters [<!ENTITY a \"&a;\">]>" + root + "<x v=\"&a;\"/>" + drive40 + close },
+          declaration + "<!DOCTYPE Parameters [<!ENTITY a \"&a;\">]>" + root + "<x v=\"&a;\"/>" + drive40 + closeRoot },
         { "entities that expand a thousandfold",
           declaration
               + "<!DOCTYPE Parameters [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
                 "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">]>"
-              + root + drive40 + "&c;" + close },
-        { "a DOCTYPE after a comment", "<!-- c --><!DOCTYPE Parameters>" + root + drive40 + close },
-        { "a DOCTYPE in lower case", "<!doctype Parameters>" + root + drive40 + close },
+              + root + drive40 + "&c;" + closeRoot },
+        { "a DOCTYPE after a comment", "<!-- c --><!DOCTYPE Parameters>" + root + drive40 + closeRoot },
+        { "a DOCTYPE in lower case", "<!doctype Parameters>" + root + drive40 + closeRoot },
         { "elements nested 200,000 deep", declaration + root + repeat ("<a>", 200000) },
         { "elements nested 100,000 deep beyond the size limit", declaration + repeat ("<Parameters>", 100000) },
         { "one level beyond the depth limit", nested (statereader::maxElementDepth + 1) },
         { "one attribute beyond the limit", withAttributes (statereader::maxAttributesPerElement + 1) },
         { "a byte beyond the size limit", paddedTo ((size_t) statereader::maxTextBytes + 1) },
-        { "a repeated attribute", declaration + "<Parameters preset=\"2\" preset=\"3\">" + drive40 + close },
+        { "a repeated attribute", declaration + "<Parameters preset=\"2\" preset=\"3\">" + drive40 + closeRoot },
         { "a closing tag of another name", declaration + root + drive40 + "</Other>" },
-        { "an unknown entity", declaration + root + "<PARAM id=\"DRIVE&nbsp;\" value=\"40\"/>" + close },
+        { "an unknown entity", declaration + root + "<PARAM id=\"DRIVE&nbsp;\" value=\"40\"/>" + closeRoot },
         { "a root that never closes", declaration + root + drive40 },
         { "no element at all", declaration + "<!-- nothing -->" },
     };
@@ -203,11 +231,7 @@ TEST (StateReader, HostileAndOversizedStatesAreRefused)
 
 TEST (StateReader, StatesAtTheLimitsLoad)
 {
-    const struct
-    {
-        const char* what;
-        std::string text;
-    } cases[] {
+    const NamedText cases[] {
         { "nested to the depth limit", nested (statereader::maxElementDepth) },
         { "as many attributes as the limit", withAttributes (statereader::maxAttributesPerElement) },
         { "text of the size limit", paddedTo ((size_t) statereader::maxTextBytes) },
@@ -262,34 +286,28 @@ TEST (StateReader, LoadsWhatLoadedBeforeTheSame)
                 blocks.emplace_back (file.getFileName(), block);
         }
 
-    const std::string root = "<Parameters preset=\"2\">";
-    const std::string close = "</Parameters>";
-    const struct
-    {
-        const char* what;
-        std::string text;
-    } variants[] {
-        { "white space before the declaration", " \r\n\t" + declaration + root + drive40 + close },
-        { "no declaration", root + drive40 + close },
-        { "a second instruction", declaration + "<?editor mode=\"x\"?>\n" + root + drive40 + close },
+    const NamedText variants[] {
+        { "white space before the declaration", " \r\n\t" + declaration + root + drive40 + closeRoot },
+        { "no declaration", root + drive40 + closeRoot },
+        { "a second instruction", declaration + "<?editor mode=\"x\"?>\n" + root + drive40 + closeRoot },
         { "comments and instructions between elements",
-          declaration + "<!-- a -->" + root + "<?x?> <!-- c --> " + drive40 + "<?y?>" + close + "<!-- z -->" },
+          declaration + "<!-- a -->" + root + "<?x?> <!-- c --> " + drive40 + "<?y?>" + closeRoot + "<!-- z -->" },
         { "ill-formed UTF-8 in an attribute",
-          declaration + "<Parameters preset=\"2\" note=\"\xff\xe2\x82\">" + drive40 + close },
+          declaration + "<Parameters preset=\"2\" note=\"\xff\xe2\x82\">" + drive40 + closeRoot },
         { "ill-formed UTF-8 in text and comments", declaration + root + "<!-- \xf0x -->" + drive40
                                                        + "a\xbf"
                                                          "b\xc0\xbc\xc0\xbfx?>a"
-                                                       + close },
+                                                       + closeRoot },
         { "element text, CDATA and references",
           declaration + root + "text &amp; &#65; &#x42;<![CDATA[<PARAM id=\"DRIVE\" value=\"1\"/>]]>" + drive40
-              + close },
+              + closeRoot },
         { "single quotes and references in values",
-          declaration + "<Parameters preset='&#50;'><PARAM id='DR&#x49;VE' value=' 4e1'/>" + close },
+          declaration + "<Parameters preset='&#50;'><PARAM id='DR&#x49;VE' value=' 4e1'/>" + closeRoot },
         { "root tag in other letter case", declaration + "<parameters preset=\"2\">" + drive40 + "</parameters>" },
-        { "text after the document element", declaration + root + drive40 + close + " trailing <junk" },
+        { "text after the document element", declaration + root + drive40 + closeRoot + " trailing <junk" },
         { "an unknown element around a parameter",
-          declaration + root + "<Extra><PARAM id=\"DRIVE\" value=\"90\"/></Extra>" + drive40 + close },
-        { "a parameter given twice", declaration + root + drive40 + "<PARAM id=\"DRIVE\" value=\"70\"/>" + close },
+          declaration + root + "<Extra><PARAM id=\"DRIVE\" value=\"90\"/></Extra>" + drive40 + closeRoot },
+        { "a parameter given twice", declaration + root + drive40 + "<PARAM id=\"DRIVE\" value=\"70\"/>" + closeRoot },
     };
 
     for (const auto& v : variants)
@@ -304,8 +322,9 @@ TEST (StateReader, LoadsWhatLoadedBeforeTheSame)
         const auto got = now.restore (block);
 
         // The guard refused some well-formed states only because JUCE's reader
-        // would have looped on them; they read as the XML they are now.
-        if (! guarded)
+        // would have looped on them; they read as the XML they are now. States
+        // past the reader's limits are refused on purpose.
+        if (! guarded && keepsWithinLimits (block))
             EXPECT_TRUE (got == expected) << what;
     }
 }
