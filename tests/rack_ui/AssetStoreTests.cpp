@@ -5,6 +5,8 @@
 #include "tests/helpers/ExpectedAssets.h"
 #include "tests/helpers/SyntheticAssets.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -438,4 +440,68 @@ TEST (SharedAssetStore, DecodesTheCompiledInSheets)
     EXPECT_EQ (handle.getImage (knob, 2.0f).getBounds(), juce::Rectangle<int> (0, 0, 144, 18432));
     EXPECT_EQ (handle.getImage (knob, 1.0f).getBounds(), juce::Rectangle<int> (0, 0, 72, 9216));
     EXPECT_EQ (handle.getFrameImage (knob, 0.5f, 1.0f).getBounds(), juce::Rectangle<int> (0, 0, 72, 72));
+}
+
+namespace
+{
+    // Premultiplied channels of a pixel of an ARGB image.
+    std::array<int, 4> channelsAt (const juce::Image::BitmapData& d, int x, int y)
+    {
+        const auto* p = reinterpret_cast<const juce::PixelARGB*> (d.getPixelPointer (x, y));
+        return { p->getAlpha(), p->getRed(), p->getGreen(), p->getBlue() };
+    }
+
+    // The share of the copy's pixels that differ from the 2 x 2 box average
+    // of the sheet by more than `visible` in some channel, and the largest difference.
+    std::pair<double, int> differenceFromBoxAverage (const juce::Image& sheet, const juce::Image& copy, int visible)
+    {
+        const juce::Image::BitmapData s (sheet, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData c (copy, juce::Image::BitmapData::readOnly);
+        int differing = 0, largest = 0;
+
+        for (int y = 0; y < copy.getHeight(); ++y)
+            for (int x = 0; x < copy.getWidth(); ++x)
+            {
+                const auto a = channelsAt (s, 2 * x, 2 * y), b = channelsAt (s, 2 * x + 1, 2 * y),
+                           d = channelsAt (s, 2 * x, 2 * y + 1), e = channelsAt (s, 2 * x + 1, 2 * y + 1);
+                const auto got = channelsAt (c, x, y);
+                int worst = 0;
+
+                for (size_t k = 0; k < 4; ++k)
+                    worst = std::max (worst, std::abs (got[k] - (a[k] + b[k] + d[k] + e[k] + 2) / 4));
+
+                largest = std::max (largest, worst);
+                differing += worst > visible ? 1 : 0;
+            }
+
+        return { (double) differing / (copy.getWidth() * copy.getHeight()), largest };
+    }
+}
+
+// A standard display draws the one-times copies: each must be the sheet
+// resampled at high quality, which at exactly half size is the average of
+// each 2 x 2 block. (Nearest-pixel sampling leaves about 12 % of a knob
+// strip's pixels and 15 to 35 % of the lamps', keys' and buttons' visibly
+// off.)
+TEST (SharedAssetStore, OneTimesCopiesAverageTheSheetsOverTwoByTwoPixels)
+{
+    ui::AssetRef handle;
+    const auto& entries = handle.store->manifest.entries;
+    ASSERT_EQ ((int) entries.size(), expectedAssetCount);
+
+    for (int i = 0; i < (int) entries.size(); ++i)
+    {
+        SCOPED_TRACE (entries[(size_t) i].name);
+        const auto sheet = handle.getImage (i, 2.0f);
+        const auto copy = handle.getImage (i, 1.0f);
+        ASSERT_TRUE (sheet.isValid() && copy.isValid());
+        ASSERT_EQ (sheet.getFormat(), juce::Image::ARGB);
+        ASSERT_EQ (copy.getFormat(), juce::Image::ARGB);
+        ASSERT_EQ (copy.getWidth() * 2, sheet.getWidth());
+        ASSERT_EQ (copy.getHeight() * 2, sheet.getHeight());
+
+        // Off by more than 8 of 255 shows; rounding alone gives 2 at most.
+        const auto [share, largest] = differenceFromBoxAverage (sheet, copy, 8);
+        EXPECT_EQ (share, 0.0) << (share * 100.0) << " % of the pixels, by up to " << largest;
+    }
 }
