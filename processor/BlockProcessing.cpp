@@ -181,17 +181,21 @@ void RuzaRezeProcessor::upsampleSidechain (juce::AudioBuffer<float>& buffer, boo
 // order change crossfaded. Returns whether the crossfade ran.
 bool RuzaRezeProcessor::runRack (juce::AudioBuffer<float>& workingBuffer, float* const* working, int numChannels, int M)
 {
-    const bool immediate = applyRoutingImmediately.exchange (false);
+    // Acquire: a restore sets the flag after its parameters, so a block that
+    // sees the flag reads the routing it brings.
+    const bool immediate = applyRoutingImmediately.exchange (false, std::memory_order_acquire);
 
     const int dragged = dragModuleIndex.load (std::memory_order_relaxed);
 
     for (int k = 0; k < ModuleIds::count; ++k)
         dragFades[k].fadingOut = (dragged == k);
 
-    // Read after the flag and before the restored index: a block that sees a
-    // restore's new routing sees its flag or the index it brings.
-    targetRoutingIndex = routingIndexFromRaw (param (Param::routingState));
-    const int restored = restoredRoutingIndex.load();
+    // Read with acquire, after the flag and before the restored index: a
+    // restore stores its index before the parameters, whose stores JUCE makes
+    // sequentially consistent, so a block that sees a restore's new routing
+    // sees its flag or the index it brings.
+    targetRoutingIndex = routingIndexFromRaw (param (Param::routingState, std::memory_order_acquire));
+    const int restored = restoredRoutingIndex.load (std::memory_order_relaxed);
 
     if (immediate || (targetRoutingIndex == restored && targetRoutingIndex != activeRoutingIndex))
     {

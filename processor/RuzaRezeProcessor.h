@@ -94,7 +94,10 @@ private:
     void cacheParameterPointers();
     int restoredRoutingIndexOf (const juce::XmlElement& state) const;
     void restoreFromXml (juce::XmlElement& state);
-    void forgetRestoredRouting (int seen) noexcept { restoredRoutingIndex.compare_exchange_strong (seen, -1); }
+    void forgetRestoredRouting (int seen) noexcept
+    {
+        restoredRoutingIndex.compare_exchange_strong (seen, -1, std::memory_order_relaxed);
+    }
     // The steps of processBlock, in their order.
     void growForBlock (int numSamples);
     void followOversamplingSwitch();
@@ -116,9 +119,9 @@ private:
 
     // A host may hand over a NaN as a normalised value, which JUCE keeps for a
     // float parameter; read as its default it cannot poison the filters.
-    float param (Param p) const noexcept
+    float param (Param p, std::memory_order order = std::memory_order_relaxed) const noexcept
     {
-        return orDefault (rawValuePointers[(size_t) p]->load (std::memory_order_relaxed), cachedDefaults[(size_t) p]);
+        return orDefault (rawValuePointers[(size_t) p]->load (order), cachedDefaults[(size_t) p]);
     }
 
     static float orDefault (float v, float defaultValue) noexcept { return v == v ? v : defaultValue; }
