@@ -1,6 +1,9 @@
 #pragma once
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <limits>
 
 // Sample rings that the audio thread writes and the window reads without a lock.
 // Writer: samples from the write index on, then the new write index, then one
@@ -36,15 +39,26 @@ namespace ScopeRingWriter
     // Stores n samples from idx on; returns the slot after the last one. Of a
     // call longer than the ring only its last ring's worth is written: the
     // earlier samples would be overwritten before anything is published.
+    // What overflowed inside the chain leaves the block as silence, and the
+    // scopes get silence for it too, not an infinity or a NaN to draw. Written
+    // in runs up to the ring's end, the select costs what masking each index did.
     inline int storeBlock (std::atomic<float>* channel, int idx, const float* x, int n) noexcept
     {
-        const int first = n > scopeRingSize ? n - scopeRingSize : 0;
-        idx = (idx + first) & scopeRingMask;
+        constexpr float largest = std::numeric_limits<float>::max();
+        int i = n > scopeRingSize ? n - scopeRingSize : 0;
+        idx = (idx + i) & scopeRingMask;
 
-        for (int i = first; i < n; ++i)
+        while (i < n)
         {
-            store (channel, idx, x[i]);
-            idx = (idx + 1) & scopeRingMask;
+            const int run = std::min (n - i, scopeRingSize - idx);
+            std::atomic<float>* const to = channel + idx;
+            const float* const from = x + i;
+
+            for (int j = 0; j < run; ++j)
+                to[j].store (std::abs (from[j]) <= largest ? from[j] : 0.0f, std::memory_order_relaxed);
+
+            i += run;
+            idx = (idx + run) & scopeRingMask;
         }
 
         return idx;

@@ -813,3 +813,77 @@ TEST (BlockProcessing, AnOverflowInsideTheChainLatchesNowhere)
         EXPECT_NEAR (optoReductionLater[1], optoReductionLater[0], 0.5f);
     }
 }
+
+// The scopes draw whatever the stages publish. In the blocks where the chain
+// overflows on a finite input, every sample of every ring is still finite.
+TEST (BlockProcessing, ScopeRingsGetOnlyFiniteSamplesWhenTheChainOverflows)
+{
+    const double rate = 48000.0;
+    const int block = 256;   // 512 or 1024 samples inside: each block refills every ring
+
+    const struct
+    {
+        const char* what;
+        std::vector<std::pair<const char*, float>> settings;
+        float level;
+    } cases[] {
+        { "every gain at its top on a huge input",
+          { { ParamIds::input, 24.0f },
+            { ParamIds::satBypass, 0.0f },
+            { ParamIds::drive, 100.0f },
+            { ParamIds::width, 100.0f },
+            { ParamIds::finalWidth, 100.0f },
+            { ParamIds::output, 24.0f } },
+          3.0e38f },
+        { "the side signal of opposite extremes overflowing at 4x, the scope on its off path",
+          { { ParamIds::osRender, 1.0f }, { ParamIds::width, 100.0f }, { ParamIds::preWidthHpf, 150.0f } },
+          3.4e38f },
+    };
+
+    const auto firstNonFinite = [] (const std::atomic<float>* ring) {
+        for (int i = 0; i < scopeRingSize; ++i)
+            if (! std::isfinite (ring[i].load()))
+                return i;
+
+        return -1;
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        RuzaRezeProcessor proc;
+
+        for (const auto& [id, value] : c.settings)
+            testhelpers::setParameter (proc.apvts, id, value);
+
+        proc.prepareToPlay (rate, block);
+
+        // Quiet tones, then a stretch at the extremes of the float range, then quiet again.
+        Channels in { sine (220.0, rate, 8 * block, 0.05f), sine (330.0, rate, 8 * block, 0.05f) };
+
+        for (int i = 3 * block + 40; i < 4 * block + 100; ++i)
+        {
+            in[0][(size_t) i] = (i % 2 == 0 ? 1.0f : -1.0f) * c.level;
+            in[1][(size_t) i] = -in[0][(size_t) i];
+        }
+
+        // Everything the blocks up to sample 'end' published.
+        const auto expectFiniteRings = [&] (int end) {
+            SCOPED_TRACE (testing::Message() << "after the block ending at " << end);
+            EXPECT_EQ (firstNonFinite (proc.waveformRing.samples), -1) << "saturation ring";
+            EXPECT_EQ (firstNonFinite (proc.preWidthRing.left), -1) << "pre-width ring, left";
+            EXPECT_EQ (firstNonFinite (proc.preWidthRing.right), -1) << "pre-width ring, right";
+            EXPECT_EQ (firstNonFinite (proc.postWidthRing.left), -1) << "post-width ring, left";
+            EXPECT_EQ (firstNonFinite (proc.postWidthRing.right), -1) << "post-width ring, right";
+        };
+
+        const int generationBefore = proc.waveformRing.generation.load();
+        process (proc, in, block, 2, [&] (int start) {
+            if (start > 0)
+                expectFiniteRings (start);
+        });
+        expectFiniteRings (8 * block);
+
+        EXPECT_EQ (proc.waveformRing.generation.load() - generationBefore, 8);
+    }
+}
