@@ -196,6 +196,60 @@ TEST (Limiter, ReducesASingleImpulseBeforeItLeavesTheDelay)
     EXPECT_GT (gainAt (length - 1), 0.98);
 }
 
+// The gain window is 1 ms, W samples. A lone overshoot's gain comes in over
+// the W + 1 samples of the average, is held at its full depth for the 3
+// samples by which the W + 3 of the hold outlast the average, the overshoot
+// leaving in the middle of them, and starts to recover on the next sample.
+TEST (Limiter, LoneOvershootFallsOverTheWindowAndHoldsThreeSamples)
+{
+    for (const double rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        SCOPED_TRACE (rate);
+        const int W = (int) std::lround (rate / 1000.0);
+        const int M = lookaheadFor (rate);
+        OutputLimiter limiter;
+        limiter.prepare (rate, 2);
+
+        // The second channel's carrier shows the gain of every sample exactly.
+        const float carrier = 0.5f;
+        const int at = 300, length = at + M + 400;
+        Channels x { Signal (length, 0.0f), Signal (length, carrier) };
+        x[0][at] = 4.0f;
+        runLimiter (limiter, x, 100, true, 0.0f);
+        const auto gainAt = [&] (int n) { return x[1][(size_t) n] / carrier; };
+
+        // The carrier has left the delay from M on.
+        int firstReduced = M;
+
+        while (firstReduced < length && gainAt (firstReduced) == 1.0f)
+            ++firstReduced;
+
+        const float full = gainAt (at + M);
+        EXPECT_NEAR (x[0][(size_t) (at + M)], margin, 1.0e-5) << "the overshoot leaves at the threshold";
+        EXPECT_NEAR (full, margin / 4.0f, 1.0e-5);
+
+        int firstFull = firstReduced;
+
+        while (firstFull < length && gainAt (firstFull) != full)
+            ++firstFull;
+
+        int held = 0;
+
+        while (firstFull + held < length && gainAt (firstFull + held) == full)
+            ++held;
+
+        EXPECT_EQ (firstReduced, at + M - W - 2) << "the estimator sees the overshoot coming";
+        EXPECT_EQ (firstFull - firstReduced, W + 1) << "samples between unity and the full depth";
+        EXPECT_EQ (firstFull, at + M - 1);
+        EXPECT_EQ (held, 3) << "samples at the full depth";
+
+        // The release then starts from the held gain.
+        const float released = gainAt (firstFull + held);
+        EXPECT_GT (released, full);
+        EXPECT_LT (released, full + 1.0e-3f);
+    }
+}
+
 TEST (Limiter, SwitchingOffAndOnStartsAgainFromUnity)
 {
     const double rate = 48000.0;
