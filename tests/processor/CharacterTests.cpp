@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -402,12 +403,21 @@ TEST (CharacterGlue, LowPeakRoundingStaysFarBelowTheSignalAtFourTimes)
 
 namespace
 {
-    // One channel of the character stage with Smear or Push alone, written out
-    // from the stage's formulas: the mode, its amount and make-up gliding over
-    // each block, the switch level, the 5 Hz blocker.
-    struct OneModeModel
+    using ModeOrder = std::array<int, CharacterModes::count>;
+    constexpr ModeOrder glueSmearPush { CharacterModes::glue, CharacterModes::smear, CharacterModes::push };
+
+    // One channel of the character stage written out from the stage's
+    // formulas: the modes that are in, in the order given, each mixed in by its
+    // amount and followed by its make-up, drive and make-up gliding over each
+    // block, the switch level, the 5 Hz blocker. Glue's filters use the
+    // coefficients the stage was prepared with.
+    struct CharacterModel
     {
-        explicit OneModeModel (double oversampledRate) : rate ((float) oversampledRate)
+        CharacterModel (double oversampledRate, const GlueChannel& designed)
+            : rate ((float) oversampledRate),
+              preShelf (designed.preShelf),
+              postShelf (designed.postShelf),
+              lowPeak (designed.lowPeak)
         {
             const double w = signals::twoPi * 25.0 / oversampledRate;
             const double cw = std::cos (w), alpha = std::sin (w) / (2.0 * 0.7071067811865476), a0 = 1.0 + alpha;
@@ -418,30 +428,65 @@ namespace
             hp[4] = (1.0 - alpha) / a0;
         }
 
-        static float makeupFor (int mode, float amount)
+        static float makeupFor (int mode, const float (&amounts)[3])
         {
-            const float table[2][5] { { 0.0f, -0.1f, 0.2f, 0.65f, 1.4f }, { 0.0f, 0.3f, 0.85f, 1.6f, 2.5f } };
-            const float c = std::clamp (amount, 0.0f, 1.0f) * 4.0f;
+            const float table[3][5] { { 0.0f, -0.1f, 0.0f, 0.3f, 0.8f },
+                                      { 0.0f, -0.1f, 0.2f, 0.65f, 1.4f },
+                                      { 0.0f, 0.3f, 0.85f, 1.6f, 2.5f } };
+            const float c = std::clamp (amounts[mode], 0.0f, 1.0f) * 4.0f;
             const int i = std::min ((int) c, 3);
-            const float* row = table[mode == CharacterModes::smear ? 0 : 1];
-            return std::pow (10.0f, (row[i] + (row[i + 1] - row[i]) * (c - (float) i)) / 20.0f);
+            const float* row = table[mode];
+            const float others = amounts[0] + amounts[1] + amounts[2] - amounts[mode];
+            const float db = (row[i] + (row[i + 1] - row[i]) * (c - (float) i)) / (others * 0.175f + 1.0f);
+            return std::pow (10.0f, db / 20.0f);
         }
 
-        float adaa (float in)
+        // tanh (1.5 u) / 1.5, anti-aliased with its antiderivative.
+        struct Shaper
         {
-            const double u = in, a = std::abs (1.5 * u);
-            const double integral = (a + std::log1p (std::exp (-2.0 * a)) - 0.6931471805599453) / 2.25;
-            const double step = u - shaperInput;
-            const double q = std::abs (step) > 0.000001
-                                 ? (integral - shaperIntegral) / step
-                                 : 0.6666667f * std::tanh (1.5f * (float) ((u + shaperInput) * 0.5));
-            shaperInput = u;
-            shaperIntegral = integral;
-            return (float) (step * 0.5 + q);
-        }
+            double input = 0.0, integral = 0.0;
+
+            float operator() (float in)
+            {
+                const double u = in, a = std::abs (1.5 * u);
+                const double g = (a + std::log1p (std::exp (-2.0 * a)) - 0.6931471805599453) / 2.25;
+                const double step = u - input;
+                const double q = std::abs (step) > 0.000001
+                                     ? (g - integral) / step
+                                     : 0.6666667f * std::tanh (1.5f * (float) ((u + input) * 0.5));
+                input = u;
+                integral = g;
+                return (float) (step * 0.5 + q);
+            }
+        };
+
+        // Direct form I, out = b0 x + b1 x1 + b2 x2 - a1 y1 - a2 y2, in T.
+        template <typename T>
+        struct Section
+        {
+            T x1 {}, x2 {}, y1 {}, y2 {};
+
+            float operator() (const FloatBiquad& c, float in)
+            {
+                const T x = in;
+                const T out = (T) c.b0 * x + (T) c.b1 * x1 + (T) c.b2 * x2 - (T) c.a1 * y1 - (T) c.a2 * y2;
+                x2 = x1;
+                x1 = x;
+                y2 = y1;
+                y1 = out;
+                return (float) out;
+            }
+        };
 
         float modeSample (int mode, float x, float drive)
         {
+            if (mode == CharacterModes::glue)
+            {
+                const float u = preState (preShelf, x);
+                const float v = glueShaper (drive * u) / drive;
+                return lowState (lowPeak, postState (postShelf, v));
+            }
+
             if (mode == CharacterModes::smear)
             {
                 const float c = std::exp (-1256.6371f / rate);
@@ -451,47 +496,76 @@ namespace
             }
 
             const float attack = std::exp (-1.0f / (rate * 0.002f)), release = std::exp (-1.0f / (rate * 0.05f));
-            const float level = std::abs (x);
-            envelope = level + (envelope - level) * (level > envelope ? attack : release);
+            const float magnitude = std::abs (x);
+            envelope = magnitude + (envelope - magnitude) * (magnitude > envelope ? attack : release);
             const float b = envelope * 0.5f;
-            const double h = (adaa ((x + b) * drive) - std::tanh (drive * b * 1.5f) * 0.6666667f) / drive - x;
+            const double h = (pushShaper ((x + b) * drive) - std::tanh (drive * b * 1.5f) * 0.6666667f) / drive - x;
             const double out = hp[0] * h + s1;
             s1 = hp[1] * h - hp[3] * out + s2;
             s2 = hp[2] * h - hp[4] * out;
             return x + (float) out;
         }
 
-        void block (float* x, int n, int mode, float amount, bool on)
+        void block (float* x, int n, const float (&amounts)[3], bool on, const ModeOrder& order = glueSmearPush)
         {
             if (level <= 0.0f && ! on)
                 return;   // off: skipped
 
-            const float drive = amount * 1.5f + 1.0f, makeup = makeupFor (mode, amount);
-            const float step = 1.0f / (rate * 0.02f), target = on ? 1.0f : 0.0f;
+            const float target = on ? 1.0f : 0.0f;
+
+            if (amounts[0] < 0.001f && amounts[1] < 0.001f && amounts[2] < 0.001f)
+            {
+                level = target;
+                return;
+            }
+
+            float drive[3], makeup[3];
+
+            for (int k = 0; k < 3; ++k)
+            {
+                drive[k] = amounts[k] * 1.5f + 1.0f;
+                makeup[k] = makeupFor (k, amounts);
+            }
+
+            const float step = 1.0f / (rate * 0.02f);
             const float dc = std::exp (-31.415928f / rate);
 
             for (int j = 0; j < n; ++j)
             {
                 level = target > level ? std::min (level + step, target) : std::max (level - step, target);
                 const float t = (float) (j + 1) / (float) n;
-                const float d = prevDrive + (drive - prevDrive) * t;
-                const float g = prevMakeup + (makeup - prevMakeup) * t;
-                const float y = modeSample (mode, x[j], d);
-                const float v = (x[j] + (y - x[j]) * amount * level) * ((g - 1.0f) * level + 1.0f);
+                float v = x[j];
+
+                for (const int k : order)
+                {
+                    if (amounts[k] <= 0.001f)
+                        continue;
+
+                    const float d = prevDrive[k] + (drive[k] - prevDrive[k]) * t;
+                    const float g = prevMakeup[k] + (makeup[k] - prevMakeup[k]) * t;
+                    const float y = modeSample (k, v, d);
+                    v = (v + (y - v) * amounts[k] * level) * ((g - 1.0f) * level + 1.0f);
+                }
+
                 x[j] = v - dcX + dc * dcY;
                 dcX = v;
                 dcY = x[j];
             }
 
-            prevDrive = drive;
-            prevMakeup = makeup;
+            std::copy (drive, drive + 3, prevDrive);
+            std::copy (makeup, makeup + 3, prevMakeup);
         }
 
         float rate;
+        FloatBiquad preShelf, postShelf, lowPeak;
+        Section<float> preState, postState;
+        Section<double> lowState;
+        Shaper glueShaper, pushShaper;
         double hp[5] {};
-        double s1 = 0.0, s2 = 0.0, shaperInput = 0.0, shaperIntegral = 0.0;
+        double s1 = 0.0, s2 = 0.0;
         float feedback = 0.0f, previous = 0.0f, envelope = 0.0f;
-        float level = 1.0f, prevDrive = 1.0f, prevMakeup = 1.0f, dcX = 0.0f, dcY = 0.0f;
+        float level = 1.0f, dcX = 0.0f, dcY = 0.0f;
+        float prevDrive[3] { 1.0f, 1.0f, 1.0f }, prevMakeup[3] { 1.0f, 1.0f, 1.0f };
     };
 }
 
@@ -552,14 +626,15 @@ TEST_F (CharacterStage, SmearAndPushFollowTheirFormulasThroughChangesAndTails)
             }
         })[0];
 
-        OneModeModel model (rate);
+        CharacterModel model (rate, access.glueChannels()[0]);
         Signal expected = bursts;
 
         for (int start = 0; start < length; start += blockSize)
         {
             const bool after = start >= changeAt;
-            model.block (expected.data() + start, blockSize, c.mode, after ? c.amountAfter : c.amountBefore,
-                         after ? c.onAfter : true);
+            float amounts[3] {};
+            amounts[c.mode] = after ? c.amountAfter : c.amountBefore;
+            model.block (expected.data() + start, blockSize, amounts, after ? c.onAfter : true);
         }
 
         double largest = 0.0, differs = 0.0;
@@ -572,5 +647,65 @@ TEST_F (CharacterStage, SmearAndPushFollowTheirFormulasThroughChangesAndTails)
 
         EXPECT_GT (largest, 1.0e-3) << "the stage shapes this stretch";
         EXPECT_LT (differs, 2.0e-5);
+    }
+}
+
+// The modes run in series, Glue, then Smear, then Push, each on what the one
+// before it made. With two or three of them in, the stage follows the model in
+// that order, on both channels, and clearly not the model in any other order.
+TEST_F (CharacterStage, ModesRunGlueThenSmearThenPush)
+{
+    constexpr int blockSize = 128;
+    constexpr int length = 40 * blockSize;
+    const Channels in { signals::add (signals::sine (441.0, rate, length, 0.7f), signals::noise (length, 21, 0.2f)),
+                        signals::add (signals::sine (3100.0, rate, length, 0.5f), signals::noise (length, 22, 0.3f)) };
+
+    const struct
+    {
+        const char* what;
+        float amounts[3];
+    } cases[] {
+        { "Glue and Smear", { 1.0f, 1.0f, 0.0f } },
+        { "Glue and Push", { 0.8f, 0.0f, 1.0f } },
+        { "Smear and Push", { 0.0f, 0.9f, 1.0f } },
+        { "all three", { 0.7f, 0.6f, 1.0f } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        setAmounts (c.amounts[0] * 100.0f, c.amounts[1] * 100.0f, c.amounts[2] * 100.0f);
+        prepare();
+        const Channels out = run (in, blockSize);
+
+        ModeOrder order = glueSmearPush;
+
+        do
+        {
+            double largest = 0.0;
+
+            for (size_t ch = 0; ch < 2; ++ch)
+            {
+                CharacterModel model (rate, access.glueChannels()[ch]);
+                Signal expected = in[ch];
+
+                for (int start = 0; start < length; start += blockSize)
+                    model.block (expected.data() + start, blockSize, c.amounts, true, order);
+
+                largest = std::max (largest, signals::maxAbsDifference (out[ch], expected, 0, length));
+            }
+
+            // Only the order of the modes that are in counts.
+            ModeOrder engaged {};
+            const auto end = std::copy_if (order.begin(), order.end(), engaged.begin(),
+                                           [&] (int k) { return c.amounts[k] > 0.001f; });
+            const bool specified = std::is_sorted (engaged.begin(), end);
+            const auto trace = testing::Message() << "order " << order[0] << order[1] << order[2];
+
+            if (specified)
+                EXPECT_LT (largest, 2.0e-5) << trace;
+            else
+                EXPECT_GT (largest, 0.02) << trace;
+        } while (std::next_permutation (order.begin(), order.end()));
     }
 }
