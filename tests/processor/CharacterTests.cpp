@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "processor/RuzaRezeProcessor.h"
+#include "processor/TwoLane.h"
 #include "tests/helpers/ProcessorTestAccess.h"
 #include "tests/helpers/SignalHelpers.h"
 #include "tests/helpers/StageFixture.h"
@@ -360,7 +361,9 @@ TEST (CharacterChain, GlueGainAndNonFiniteAmountThroughTheChain)
 // Glue's low peak sits at 50 Hz with the poles hard against z = 1 at four
 // times the host rate. With the stored coefficients taken as exact, its own
 // rounding must stay far below the signal: checked against the same section
-// in long double on a full-scale signal rich in lows.
+// in long double on full-scale signals rich in lows, for the scalar section
+// and for the two-lane pair the stage runs, which it builds from the stored
+// memories for every block and stores back after it.
 TEST (CharacterGlue, LowPeakRoundingStaysFarBelowTheSignalAtFourTimes)
 {
     for (const double hostRate : { 44100.0, 48000.0 })
@@ -369,35 +372,76 @@ TEST (CharacterGlue, LowPeakRoundingStaysFarBelowTheSignalAtFourTimes)
         testhelpers::setParameter (proc.apvts, ParamIds::osRender, 1.0f);
         proc.prepareToPlay (hostRate, 512);
         ProcessorTestAccess access (proc);
-        ASSERT_EQ (access.oversampledRate(), 4.0 * hostRate);
+        const double rate = 4.0 * hostRate;
+        ASSERT_EQ (access.oversampledRate(), rate);
 
-        auto& glue = access.glueChannels()[0];
-        const FloatBiquad& c = glue.lowPeak;
-        const long double b0 = c.b0, b1 = c.b1, b2 = c.b2, a1 = c.a1, a2 = c.a2;
-        long double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+        GlueChannel* glue = access.glueChannels();
+        WideDirectFormIState scalar = glue[0].lowPeakState;
+        WideDirectFormIState laneStates[2] { glue[0].lowPeakState, glue[1].lowPeakState };
 
-        const int length = (int) (4.0 * hostRate * 2.0);   // two seconds
-        const auto lows = signals::sine (50.0, 4.0 * hostRate, length, 0.6f);
-        const auto highs = signals::sine (3100.0, 4.0 * hostRate, length, 0.15f);
-        const auto hiss = signals::noise (length, 3, 0.2f);
-        double largestError = 0.0, peak = 0.0;
-
-        for (int i = 0; i < length; ++i)
+        struct Reference
         {
-            const float x = lows[(size_t) i] + highs[(size_t) i] + hiss[(size_t) i];
-            const float got = glue.lowPeakState.process (c, x);
-            const long double y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
-            x2 = x1;
-            x1 = x;
-            y2 = y1;
-            y1 = y;
-            peak = std::max (peak, (double) std::abs (y));
-            largestError = std::max (largestError, (double) std::abs ((long double) got - y));
+            long double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+
+            long double process (const FloatBiquad& c, float x)
+            {
+                const long double y = (long double) c.b0 * x + (long double) c.b1 * x1 + (long double) c.b2 * x2
+                                      - (long double) c.a1 * y1 - (long double) c.a2 * y2;
+                x2 = x1;
+                x1 = x;
+                y2 = y1;
+                y1 = y;
+                return y;
+            }
+        } references[2];
+
+        const int length = (int) (rate * 2.0);   // two seconds
+        const signals::Signal in[2] {
+            signals::add (signals::add (signals::sine (50.0, rate, length, 0.6f),
+                                        signals::sine (3100.0, rate, length, 0.15f)),
+                          signals::noise (length, 3, 0.2f)),
+            signals::add (signals::add (signals::sine (35.0, rate, length, 0.5f),
+                                        signals::sine (70.0, rate, length, 0.3f)),
+                          signals::noise (length, 4, 0.15f)),
+        };
+
+        const auto below = [] (double peak, double error) { return signals::toDb (peak) - signals::toDb (error); };
+        double peak[2] {}, scalarError = 0.0, laneError[2] {};
+        const int blockLengths[] { 2048, 64, 4, 1000, 4096, 1 };   // the stage's calls: host blocks times four
+        int i = 0;
+
+        for (int b = 0; i < length; ++b)
+        {
+            const int end = std::min (length, i + blockLengths[b % std::size (blockLengths)]);
+            twolane::WideDirectFormIPair pair (glue[0].lowPeak, glue[1].lowPeak, laneStates[0], laneStates[1]);
+
+            for (; i < end; ++i)
+            {
+                const float x0 = in[0][(size_t) i], x1 = in[1][(size_t) i];
+                const long double y[2] { references[0].process (glue[0].lowPeak, x0),
+                                         references[1].process (glue[1].lowPeak, x1) };
+                const auto out = pair.process (twolane::floats (x0, x1));
+                const float got[2] { twolane::lane0 (out), twolane::lane1 (out) };
+
+                for (int c = 0; c < 2; ++c)
+                {
+                    peak[c] = std::max (peak[c], (double) std::abs (y[c]));
+                    laneError[c] = std::max (laneError[c], (double) std::abs ((long double) got[c] - y[c]));
+                }
+
+                const float scalarOut = scalar.process (glue[0].lowPeak, x0);
+                scalarError = std::max (scalarError, (double) std::abs ((long double) scalarOut - y[0]));
+            }
+
+            pair.storeState (laneStates[0], laneStates[1]);
         }
 
-        const double belowDb = signals::toDb (peak) - signals::toDb (largestError);
-        std::printf ("[ glue low peak at %.0f Hz ] rounding %.1f dB below the signal\n", 4.0 * hostRate, belowDb);
-        EXPECT_GE (belowDb, 120.0) << hostRate;
+        std::printf ("[ glue low peak at %.0f Hz ] rounding %.1f dB below the signal, two lanes %.1f and %.1f dB\n",
+                     rate, below (peak[0], scalarError), below (peak[0], laneError[0]), below (peak[1], laneError[1]));
+        EXPECT_GE (below (peak[0], scalarError), 120.0) << hostRate << ", the scalar section";
+
+        for (int c = 0; c < 2; ++c)
+            EXPECT_GE (below (peak[c], laneError[c]), 120.0) << hostRate << ", lane " << c;
     }
 }
 
