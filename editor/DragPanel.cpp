@@ -102,15 +102,27 @@ void DragPanel::paint (juce::Graphics& g)
 
     const auto accent = getAccentColour();
 
-    g.setFont (makeMonoFont (11.0f));
     g.setColour (accent.withAlpha (brightness * 0.6f));
-    g.drawText (juce::String::formatted ("%02d", slotNumber), juce::Rectangle<float> (12.0f, 12.0f, 20.0f, 16.0f),
-                juce::Justification::centredLeft, false);
+    drawBoxedText (g, slotNumberText());
 
-    g.setFont (makeRackFont (12.5f, 1.2f, 0.16f));
     g.setColour (accent.withMultipliedAlpha (brightness));
-    g.drawText (title, juce::Rectangle<float> (32.0f, 12.0f, (float) getWidth() - 64.0f, 16.0f),
-                juce::Justification::centredLeft, false);
+    drawBoxedText (g, titleText());
+}
+
+BoxedText DragPanel::slotNumberText() const
+{
+    return { juce::String::formatted ("%02d", slotNumber),
+             makeMonoFont (11.0f),
+             { 12.0f, 12.0f, 20.0f, 16.0f },
+             juce::Justification::centredLeft };
+}
+
+BoxedText DragPanel::titleText() const
+{
+    return { title,
+             makeRackFont (12.5f, 1.2f, 0.16f),
+             { 32.0f, 12.0f, (float) getWidth() - 64.0f, 16.0f },
+             juce::Justification::centredLeft };
 }
 
 void DragPanel::resized() { bypassButton.setBounds (getWidth() - 34, 7, 28, 26); }

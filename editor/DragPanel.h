@@ -5,6 +5,7 @@
 #include "editor/PanelLookAndFeels.h"
 #include "rack_ui/AssetStore.h"
 #include "rack_ui/ButtonLooks.h"
+#include "rack_ui/RackFonts.h"
 
 #include <initializer_list>
 #include <memory>
@@ -77,6 +78,10 @@ private:
 
     // Device pixels per logical pixel of the display the panel is on, 1..4.
     float dragImageScale() const;
+
+    // The header's slot number and title, as drawn.
+    BoxedText slotNumberText() const;
+    BoxedText titleText() const;
 
     LedToggleButton bypassButton;
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> bypassAttachment;

@@ -76,20 +76,28 @@ void RuzaRezeEditor::renderBackground (float physicalScale)
     assets.drawAsset (g, kit::resolveSprite (assets, "output.faceplate"), { 1058.0f, 68.0f }, 1.0f);
     assets.drawAsset (g, kit::resolveSprite (assets, "fyx.strip"), { 68.0f, 697.0f }, 1.0f);
 
+    const juce::Colour colours[] { kit::amber, titleWhite, kit::amber };
+    const auto texts = backgroundTexts();
+
+    for (size_t i = 0; i < texts.size(); ++i)
+    {
+        g.setColour (colours[i]);
+        drawBoxedText (g, texts[i]);
+    }
+}
+
+std::array<BoxedText, 3> RuzaRezeEditor::backgroundTexts() const
+{
     const auto header = headerTitleArea.toFloat();
 
-    g.setColour (kit::amber);
-    g.setFont (makeRackFont (9.5f, 1.0f, 0.55f));
-    g.drawText ("FYXALUME", header.withHeight (11.0f), juce::Justification::centredLeft, false);
-
-    g.setColour (titleWhite);
-    g.setFont (makeRackFont (29.0f, 1.18f, 0.03f));
-    g.drawText ("CORVANE", header.withTrimmedTop (11.0f).withHeight (30.0f), juce::Justification::centredLeft, false);
-
-    g.setColour (kit::amber);
-    g.setFont (makeRackFont (12.5f, 1.2f, 0.16f));
-    g.drawText ("OUTPUT", juce::Rectangle<float> (1070.0f, 80.0f, 130.0f, 16.0f), juce::Justification::centredLeft,
-                false);
+    return { { { "FYXALUME", makeRackFont (9.5f, 1.0f, 0.55f), header.withHeight (11.0f),
+                 juce::Justification::centredLeft },
+               { "CORVANE", makeRackFont (29.0f, 1.18f, 0.03f), header.withTrimmedTop (11.0f).withHeight (30.0f),
+                 juce::Justification::centredLeft },
+               { "OUTPUT",
+                 makeRackFont (12.5f, 1.2f, 0.16f),
+                 { 1070.0f, 80.0f, 130.0f, 16.0f },
+                 juce::Justification::centredLeft } } };
 }
 
 void RuzaRezeEditor::drawDropOutline (juce::Graphics& g)

@@ -6,6 +6,7 @@
 #include "processor/RuzaRezeProcessor.h"
 #include "rack_ui/AssetStore.h"
 #include "rack_ui/ButtonLooks.h"
+#include "rack_ui/RackFonts.h"
 #include "rack_ui/JuceCompat.h"
 #include "rack_ui/RenderedVUMeter.h"
 #include "rack_ui/SliderLooks.h"
@@ -81,6 +82,9 @@ private:
     void setDragModuleIndex (int moduleId);
 
     void renderBackground (float physicalScale);
+    // The brand, the product title and the output column's heading, as the
+    // background draws them.
+    std::array<BoxedText, 3> backgroundTexts() const;
     void drawAboutPage (juce::Graphics& g);
     void drawDropOutline (juce::Graphics& g);
     void showAbout();

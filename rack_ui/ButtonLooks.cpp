@@ -30,22 +30,28 @@ LedToggleLookAndFeel::LedToggleLookAndFeel (const ui::AssetRef& assets, bool inv
 
 void LedToggleLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool highlighted, bool)
 {
-    const auto width = button.getWidth(), height = button.getHeight();
+    const auto height = button.getHeight();
     const auto lit = button.getToggleState() != inverted && ! isRackUnplugged (&button);
 
     // The sprite's -6 offset puts the 14 px lamp at x 7..21, centred vertically.
     assetRef->drawAsset (g, lit ? onIndex : offIndex, { 7.0f, (float) ((height - 14) / 2) }, 1.0f);
 
-    const auto text = button.getButtonText();
+    const auto text = caption (button);
 
-    if (text.isEmpty())
+    if (text.text.isEmpty())
         return;
 
     const auto colour = kit::colourOr (button, juce::ToggleButton::textColourId, kit::amber);
     g.setColour (colour.withAlpha ((juce::uint8) (highlighted ? 255 : 217)));
-    g.setFont (makeRackFont (10.0f, 1.0f, 0.18f));
-    g.drawText (text, juce::Rectangle<float> (29.0f, 0.0f, (float) juce::jmax (0, width - 35), (float) height),
-                juce::Justification::centredLeft, false);
+    drawBoxedText (g, text);
+}
+
+BoxedText LedToggleLookAndFeel::caption (const juce::Button& button)
+{
+    return { button.getButtonText(),
+             makeRackFont (10.0f, 1.0f, 0.18f),
+             { 29.0f, 0.0f, (float) juce::jmax (0, button.getWidth() - 35), (float) button.getHeight() },
+             juce::Justification::centredLeft };
 }
 
 bool LedToggleButton::hitTest (int x, int y)
@@ -81,12 +87,16 @@ void LitButtonLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button
 
 void LitButtonLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool highlighted, bool down)
 {
-    g.setFont (makeRackFont (10.5f, 1.0f, 0.14f));
     g.setColour (juce::Colour (button.getToggleState() && ! down ? 0xff3a1a00 : highlighted ? 0xff8a867c : 0xff6a675f));
-    g.drawText (button.getButtonText(),
-                juce::Rectangle<float> (0.0f, down ? 1.0f : 0.0f, (float) button.getWidth(),
-                                        (float) button.getHeight()),
-                juce::Justification::centred, false);
+    drawBoxedText (g, caption (button, down));
+}
+
+BoxedText LitButtonLookAndFeel::caption (const juce::Button& button, bool down)
+{
+    return { button.getButtonText(),
+             makeRackFont (10.5f, 1.0f, 0.14f),
+             { 0.0f, down ? 1.0f : 0.0f, (float) button.getWidth(), (float) button.getHeight() },
+             juce::Justification::centred };
 }
 
 //==============================================================================
@@ -107,23 +117,29 @@ void RatioButtonLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Butt
 
 void RatioButtonLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool highlighted, bool down)
 {
-    const auto text = button.getButtonText();
-    const auto width = (float) button.getWidth(), height = (float) button.getHeight();
+    const auto text = caption (button, down);
     auto colour = juce::Colour (highlighted ? 0xffc4bfb4 : 0xffa09b91);
-
-    g.setFont (makeRackFont (10.0f, 1.0f, 0.0f));
 
     if (button.getToggleState() && ! down && ! isRackUnplugged (&button))
     {
         // A warm under-glow one pixel below the lit text.
+        auto glow = text;
+        glow.box.translate (0.0f, 1.0f);
         g.setColour (juce::Colour (0x80ffdcb4));
-        g.drawText (text, juce::Rectangle<float> (0.0f, 1.0f, width, height), juce::Justification::centred, false);
+        drawBoxedText (g, glow);
         colour = juce::Colour (0xfffff4e6);
     }
 
     g.setColour (colour);
-    g.drawText (text, juce::Rectangle<float> (0.0f, down ? 1.0f : 0.0f, width, height), juce::Justification::centred,
-                false);
+    drawBoxedText (g, text);
+}
+
+BoxedText RatioButtonLookAndFeel::caption (const juce::Button& button, bool down)
+{
+    return { button.getButtonText(),
+             makeRackFont (10.0f, 1.0f, 0.0f),
+             { 0.0f, down ? 1.0f : 0.0f, (float) button.getWidth(), (float) button.getHeight() },
+             juce::Justification::centred };
 }
 
 //==============================================================================

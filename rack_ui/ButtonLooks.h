@@ -1,6 +1,7 @@
 #pragma once
 
 #include "rack_ui/AssetStore.h"
+#include "rack_ui/RackFonts.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -12,6 +13,9 @@ public:
     LedToggleLookAndFeel (const ui::AssetRef& assets, bool inverted, juce::String colourWord);
 
     void drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool highlighted, bool down) override;
+
+    // The button's text as drawn right of the lamp.
+    static BoxedText caption (const juce::Button& button);
 
 private:
     const ui::AssetRef* assetRef;
@@ -54,6 +58,9 @@ public:
                                bool highlighted, bool down) override;
     void drawButtonText (juce::Graphics& g, juce::TextButton& button, bool highlighted, bool down) override;
 
+    // The button's text as drawn on the face, a pixel lower while pressed.
+    static BoxedText caption (const juce::Button& button, bool down);
+
 private:
     const ui::AssetRef* assetRef;
     ButtonFaceSprites faces;
@@ -68,6 +75,9 @@ public:
     void drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour& background,
                                bool highlighted, bool down) override;
     void drawButtonText (juce::Graphics& g, juce::TextButton& button, bool highlighted, bool down) override;
+
+    // The button's text as drawn on the face, a pixel lower while pressed.
+    static BoxedText caption (const juce::Button& button, bool down);
 
 private:
     const ui::AssetRef* assetRef;

@@ -83,6 +83,12 @@ juce::Font makeMonoFont (float height)
     return compat::makeFont (face.name, face.style, height);
 }
 
+void drawBoxedText (juce::Graphics& g, const BoxedText& t, bool useEllipsis)
+{
+    g.setFont (t.font);
+    g.drawText (t.text, t.box, t.justification, useEllipsis);
+}
+
 void drawLcdText (juce::Graphics& g, juce::Rectangle<float> bounds, const juce::String& text, const juce::Font& font,
                   juce::Justification justification, bool lit)
 {

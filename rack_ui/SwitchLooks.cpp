@@ -15,23 +15,31 @@ void OversamplingSwitchLookAndFeel::drawToggleButton (juce::Graphics& g, juce::T
                                                       bool)
 {
     const auto on = button.getToggleState();
-    const auto height = button.getHeight();
-    const auto top = (float) ((height - 46) / 2);
+    const auto top = (float) ((button.getHeight() - 46) / 2);
     const auto a = highlighted ? 1.0f : 0.9f;
-
-    g.setFont (makeRackFont (10.0f, 1.0f, 0.18f));
+    const auto [title, up, down] = captions (button);
 
     g.setColour (kit::amber.withAlpha (a));
-    g.drawText ("OVERSAMPLING", juce::Rectangle<float> (0.0f, 0.0f, 88.0f, (float) height),
-                juce::Justification::centredRight, false);
+    drawBoxedText (g, title);
 
     assetRef->drawAsset (g, on ? batDownIndex : batUpIndex, { 96.0f, top }, 1.0f);
 
     g.setColour (kit::amber.withAlpha (on ? 0.35f : a));
-    g.drawText ("2X", juce::Rectangle<float> (134.0f, top + 2.0f, 24.0f, 14.0f), juce::Justification::centredLeft);
+    drawBoxedText (g, up, true);
 
     g.setColour (kit::amber.withAlpha (on ? a : 0.35f));
-    g.drawText ("4X", juce::Rectangle<float> (134.0f, top + 30.0f, 24.0f, 14.0f), juce::Justification::centredLeft);
+    drawBoxedText (g, down, true);
+}
+
+std::array<BoxedText, 3> OversamplingSwitchLookAndFeel::captions (const juce::Button& button)
+{
+    const auto font = makeRackFont (10.0f, 1.0f, 0.18f);
+    const auto height = button.getHeight();
+    const auto top = (float) ((height - 46) / 2);
+
+    return { { { "OVERSAMPLING", font, { 0.0f, 0.0f, 88.0f, (float) height }, juce::Justification::centredRight },
+               { "2X", font, { 134.0f, top + 2.0f, 24.0f, 14.0f }, juce::Justification::centredLeft },
+               { "4X", font, { 134.0f, top + 30.0f, 24.0f, 14.0f }, juce::Justification::centredLeft } } };
 }
 
 //==============================================================================
@@ -49,18 +57,23 @@ FyxSwitchLookAndFeel::FyxSwitchLookAndFeel (const ui::AssetRef& assets)
 void FyxSwitchLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool highlighted, bool)
 {
     const auto on = button.getToggleState();
-    const auto width = button.getWidth(), height = button.getHeight();
+    const auto height = button.getHeight();
 
     assetRef->drawAsset (g, on ? batUpIndex : batDownIndex, { 0.0f, (float) ((height - 46) / 2) }, 1.0f);
     assetRef->drawAsset (g, on ? ledOnIndex : ledOffIndex, { 42.0f, (float) (height / 2 - 7) }, 1.0f);
     assetRef->drawAsset (g, on ? badgeOnIndex : badgeOffIndex, badgeOrigin.toFloat(), 1.0f);
 
-    g.setFont (makeRackFont (11.0f, 1.0f, 0.18f));
     g.setColour (kit::amber.withAlpha ((juce::uint8) (highlighted ? 255 : 230)));
-    g.drawText ("MODE",
-                juce::Rectangle<float> ((float) (badgeOrigin.x + 162), 0.0f, (float) (width - badgeOrigin.x - 162),
-                                        (float) height),
-                juce::Justification::centredLeft, false);
+    drawBoxedText (g, caption (button));
+}
+
+BoxedText FyxSwitchLookAndFeel::caption (const juce::Button& button) const
+{
+    return { "MODE",
+             makeRackFont (11.0f, 1.0f, 0.18f),
+             { (float) (badgeOrigin.x + 162), 0.0f, (float) (button.getWidth() - badgeOrigin.x - 162),
+               (float) button.getHeight() },
+             juce::Justification::centredLeft };
 }
 
 //==============================================================================

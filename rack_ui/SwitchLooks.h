@@ -1,8 +1,11 @@
 #pragma once
 
 #include "rack_ui/AssetStore.h"
+#include "rack_ui/RackFonts.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
 
 // The oversampling toggle: "OVERSAMPLING", a bat handle (down for 4x) and the
 // two position labels, the selected one lit.
@@ -12,6 +15,9 @@ public:
     explicit OversamplingSwitchLookAndFeel (const ui::AssetRef& assets);
 
     void drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool highlighted, bool down) override;
+
+    // "OVERSAMPLING", "2X" and "4X" as drawn on a button of this size.
+    static std::array<BoxedText, 3> captions (const juce::Button& button);
 
 private:
     const ui::AssetRef* assetRef;
@@ -27,6 +33,9 @@ public:
     explicit FyxSwitchLookAndFeel (const ui::AssetRef& assets);
 
     void drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool highlighted, bool down) override;
+
+    // "MODE" as drawn right of the badge.
+    BoxedText caption (const juce::Button& button) const;
 
 private:
     const ui::AssetRef* assetRef;

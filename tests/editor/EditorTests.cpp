@@ -1422,12 +1422,14 @@ namespace
     };
 
     // The captions JUCE draws in a fixed box: labels (which squeeze a text
-    // that does not fit) and the looks' own texts (which drop the glyphs that
-    // do not fit). Value boxes are left out: they are display windows that
-    // squeeze long readouts by design.
+    // that does not fit) and the looks' and panels' own texts (which drop the
+    // glyphs that do not fit), each with the font and box that draw it. Value
+    // boxes are left out: they are display windows that squeeze long readouts
+    // by design.
     void collectFixedTexts (juce::Component& c, std::vector<FixedText>& out)
     {
         const auto where = c.getName().isNotEmpty() ? c.getName() : juce::String (typeid (c).name());
+        const auto add = [&] (const BoxedText& t) { out.push_back ({ t.text, t.font, t.box.getWidth(), where }); };
 
         if (auto* label = dynamic_cast<juce::Label*> (&c);
             label != nullptr && dynamic_cast<juce::Slider*> (label->getParentComponent()) == nullptr
@@ -1436,28 +1438,28 @@ namespace
                              (float) label->getBorderSize().subtractedFrom (label->getLocalBounds()).getWidth(),
                              where });
 
-        if (auto* led = dynamic_cast<LedToggleButton*> (&c); led != nullptr && led->getButtonText().isNotEmpty())
-            out.push_back (
-                { led->getButtonText(), makeRackFont (10.0f, 1.0f, 0.18f), (float) (led->getWidth() - 35), where });
-
-        if (auto* button = dynamic_cast<juce::TextButton*> (&c);
-            button != nullptr && button->getButtonText().isNotEmpty())
+        if (auto* button = dynamic_cast<juce::Button*> (&c))
         {
             auto* look = &button->getLookAndFeel();
+            const auto hasText = button->getButtonText().isNotEmpty();
 
-            if (dynamic_cast<RatioButtonLookAndFeel*> (look) != nullptr)
-                out.push_back (
-                    { button->getButtonText(), makeRackFont (10.0f, 1.0f, 0.0f), (float) button->getWidth(), where });
-            else if (dynamic_cast<LitButtonLookAndFeel*> (look) != nullptr)
-                out.push_back (
-                    { button->getButtonText(), makeRackFont (10.5f, 1.0f, 0.14f), (float) button->getWidth(), where });
+            if (dynamic_cast<LedToggleLookAndFeel*> (look) != nullptr && hasText)
+                add (LedToggleLookAndFeel::caption (*button));
+            else if (dynamic_cast<RatioButtonLookAndFeel*> (look) != nullptr && hasText)
+                add (RatioButtonLookAndFeel::caption (*button, false));
+            else if (dynamic_cast<LitButtonLookAndFeel*> (look) != nullptr && hasText)
+                add (LitButtonLookAndFeel::caption (*button, false));
+            else if (dynamic_cast<OversamplingSwitchLookAndFeel*> (look) != nullptr)
+                for (const auto& t : OversamplingSwitchLookAndFeel::captions (*button))
+                    add (t);
+            else if (auto* fyx = dynamic_cast<FyxSwitchLookAndFeel*> (look))
+                add (fyx->caption (*button));
         }
 
         if (auto* panel = dynamic_cast<DragPanel*> (&c))
         {
-            out.push_back ({ PanelTestAccess::title (*panel), makeRackFont (12.5f, 1.2f, 0.16f),
-                             (float) (panel->getWidth() - 64), "title" });
-            out.push_back ({ "05", makeMonoFont (11.0f), 20.0f, "slot number" });
+            add (PanelTestAccess::titleText (*panel));
+            add (PanelTestAccess::slotNumberText (*panel));
         }
 
         for (auto* child : c.getChildren())
@@ -1473,21 +1475,11 @@ TEST_F (EditorTest, EveryFixedCaptionFitsItsBoxInTheChosenFace)
     std::vector<FixedText> texts;
     collectFixedTexts (e, texts);
 
-    // The switch looks' and the background's own texts.
-    const auto rack = [] (float h, float s, float k) { return makeRackFont (h, s, k); };
-    const float modeWidth = (float) (A::fyxToggle (e).getWidth() - A::fyxSwitchLook (e).badgeOrigin.x - 162);
-    const FixedText drawn[] {
-        { "OVERSAMPLING", rack (10.0f, 1.0f, 0.18f), 88.0f, "oversampling switch" },
-        { "2X", rack (10.0f, 1.0f, 0.18f), 24.0f, "oversampling switch" },
-        { "4X", rack (10.0f, 1.0f, 0.18f), 24.0f, "oversampling switch" },
-        { "MODE", rack (11.0f, 1.0f, 0.18f), modeWidth, "character switch" },
-        { "FYXALUME", rack (9.5f, 1.0f, 0.55f), 290.0f, "header" },
-        { "CORVANE", rack (29.0f, 1.18f, 0.03f), 290.0f, "header" },
-        { "OUTPUT", rack (12.5f, 1.2f, 0.16f), 130.0f, "output column" },
-    };
-    texts.insert (texts.end(), std::begin (drawn), std::end (drawn));
+    for (const auto& t : A::backgroundTexts (e))
+        texts.push_back ({ t.text, t.font, t.box.getWidth(), "background" });
 
-    // Captions, LED texts, selector and lit buttons, five titles and slot numbers.
+    // Captions, LED texts, selector and lit buttons, the switches' texts, five
+    // titles and slot numbers, the background's texts.
     EXPECT_GE (texts.size(), 60u);
     float tightest = 1.0e6f;
     juce::String tightestText;

@@ -15,6 +15,7 @@ struct EditorTestAccess
     static const juce::Image& background (const E& e) { return e.background; }
     static float backgroundScale (const E& e) { return e.backgroundScale; }
     static juce::Rectangle<int> headerTitleArea (const E& e) { return e.headerTitleArea; }
+    static std::array<BoxedText, 3> backgroundTexts (const E& e) { return e.backgroundTexts(); }
     static int emptySlotAsset (const E& e) { return e.emptySlotAsset; }
     static juce::ComponentAnimator& animator (E& e) { return e.animator; }
     static const ui::AssetRef& assets (const E& e) { return e.assets; }

@@ -18,6 +18,8 @@ struct PanelTestAccess
         return p.createDragImage (grab, scale);
     }
     static float dragImageScale (const DragPanel& p) { return p.dragImageScale(); }
+    static BoxedText slotNumberText (const DragPanel& p) { return p.slotNumberText(); }
+    static BoxedText titleText (const DragPanel& p) { return p.titleText(); }
 
     static juce::TextButton& prevButton (PresetSelector& s) { return s.prevButton; }
     static juce::TextButton& nextButton (PresetSelector& s) { return s.nextButton; }
