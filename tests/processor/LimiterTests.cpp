@@ -196,10 +196,12 @@ TEST (Limiter, ReducesASingleImpulseBeforeItLeavesTheDelay)
     EXPECT_GT (gainAt (length - 1), 0.98);
 }
 
-// The gain window is 1 ms, W samples. A lone overshoot's gain comes in over
-// the W + 1 samples of the average, is held at its full depth for the 3
-// samples by which the W + 3 of the hold outlast the average, the overshoot
-// leaving in the middle of them, and starts to recover on the next sample.
+// The gain window is 1 ms, W samples. A lone overshoot is estimated on two
+// samples (the interpolated phase beside it overshoots too): the gain starts
+// to fall with the first, reaches its full depth once the W + 1 samples of
+// the average hold only the second's, W + 1 samples on, holds it for the 3
+// samples by which the W + 3 of the hold outlast the average (the overshoot
+// leaving in the middle of them) and starts to recover on the next.
 TEST (Limiter, LoneOvershootFallsOverTheWindowAndHoldsThreeSamples)
 {
     for (const double rate : { 44100.0, 48000.0, 96000.0 })
