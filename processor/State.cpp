@@ -27,6 +27,37 @@ int RuzaRezeProcessor::restoredRoutingIndexOf (const juce::XmlElement& state) co
     return routingIndexFromRaw (raw);
 }
 
+namespace
+{
+    // What Corvane reads of a state tree: the preset on the root and one
+    // PARAM child per parameter (the first, as the restore takes it), each
+    // with its id and value.
+    juce::ValueTree withoutWhatIsNotRead (const juce::ValueTree& tree, const juce::AudioProcessorValueTreeState& apvts)
+    {
+        juce::ValueTree kept (tree.getType());
+        kept.setProperty ("preset", tree.getProperty ("preset"), nullptr);
+
+        for (const auto& child : tree)
+        {
+            const auto id = child.getProperty ("id").toString();
+
+            if (! child.hasType ("PARAM") || apvts.getParameter (id) == nullptr
+                || kept.getChildWithProperty ("id", id).isValid())
+                continue;
+
+            juce::ValueTree param ("PARAM");
+            param.setProperty ("id", id, nullptr);
+
+            if (child.hasProperty ("value"))   // without one, the restore takes the default
+                param.setProperty ("value", child.getProperty ("value"), nullptr);
+
+            kept.appendChild (param, nullptr);
+        }
+
+        return kept;
+    }
+}
+
 void RuzaRezeProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     auto tree = apvts.copyState();
@@ -34,6 +65,13 @@ void RuzaRezeProcessor::getStateInformation (juce::MemoryBlock& destData)
 
     if (auto xml = tree.createXml())
         copyXmlToBinary (*xml, destData);
+
+    // A state restored near the reader's limits can write back past them (the
+    // parameters a restore adds, the references JUCE's writer escapes to):
+    // then only what Corvane reads is written, so that the state loads again.
+    if (statereader::readStateXml (destData.getData(), (int) destData.getSize()) == nullptr)
+        if (auto xml = withoutWhatIsNotRead (tree, apvts).createXml())
+            copyXmlToBinary (*xml, destData);
 }
 
 void RuzaRezeProcessor::setStateInformation (const void* data, int sizeInBytes)

@@ -107,6 +107,7 @@ namespace statereader
             XML_Parser parser = nullptr;
             std::vector<OpenElement> open;
             std::unique_ptr<juce::XmlElement> root;
+            int numElements = 0, numAttributesInAll = 0;
             bool refused = false;
 
             void refuse()
@@ -123,10 +124,11 @@ namespace statereader
                     ++numAttributes;
 
                 const auto tag = juce::String::fromUTF8 (name);
+                numAttributesInAll += numAttributes;
 
                 // JUCE's elements take only names that its own rules allow.
-                if ((int) open.size() >= maxElementDepth || numAttributes > maxAttributesPerElement
-                    || ! juce::XmlElement::isValidXmlName (tag))
+                if ((int) open.size() >= maxElementDepth || ++numElements > maxElements
+                    || numAttributesInAll > maxAttributes || ! juce::XmlElement::isValidXmlName (tag))
                 {
                     refuse();
                     return;

@@ -18,10 +18,13 @@ namespace statereader
     // has to stay small for any stack.
     inline constexpr int maxElementDepth = 8;
 
-    // Corvane writes at most two attributes an element. Every attribute set on
-    // an element or a value tree looks through those already there, so a cap
-    // keeps the cost linear in the text.
-    inline constexpr int maxAttributesPerElement = 64;
+    // Corvane writes 42 elements (the tree and its 41 parameters) with 83
+    // attributes. JUCE interns every element and attribute name in one sorted
+    // pool, each new name moving the names after it, and an attribute set on
+    // an element or a value tree looks through those already there: past a few
+    // thousand names a state would load in time that grows with their square.
+    inline constexpr int maxElements = 1024;
+    inline constexpr int maxAttributes = 4096;
 
     // The document element of the block's text, or nullptr for a block that is
     // not a state envelope, holds no well-formed XML element, declares a

@@ -70,6 +70,10 @@ namespace statefuzz
         std::string checkRoundTrip (RuzaRezeProcessor& proc)
         {
             const auto first = testhelpers::saveState (proc);
+
+            if (statereader::readStateXml (first.getData(), (int) first.getSize()) == nullptr)
+                return "a state the processor wrote does not read back";
+
             RuzaRezeProcessor once;
             once.setStateInformation (first.getData(), (int) first.getSize());
 
@@ -198,11 +202,13 @@ namespace statefuzz
 
         // Depth first without recursion: the limits are what is checked.
         std::vector<std::pair<const juce::XmlElement*, int>> pending { { xml.get(), 1 } };
+        int elements = 0, attributes = 0;
 
         while (! pending.empty())
         {
             const auto [element, depth] = pending.back();
             pending.pop_back();
+            attributes += element->getNumAttributes();
 
             if (element->isTextElement())
                 return "a text element came through";
@@ -210,28 +216,18 @@ namespace statefuzz
             if (depth > statereader::maxElementDepth)
                 return "an element at depth " + std::to_string (depth);
 
-            if (element->getNumAttributes() > statereader::maxAttributesPerElement)
-                return "an element with " + std::to_string (element->getNumAttributes()) + " attributes";
+            if (++elements > statereader::maxElements || attributes > statereader::maxAttributes)
+                return "more than " + std::to_string (statereader::maxElements) + " elements or "
+                       + std::to_string (statereader::maxAttributes) + " attributes";
 
             for (const auto* child : element->getChildIterator())
                 pending.emplace_back (child, depth + 1);
         }
 
-        // What the restore makes of it, written as the processor writes it,
-        // reads back as the same tree.
-        const auto tree = juce::ValueTree::fromXml (*xml);
-        const auto written = tree.createXml();
-        juce::MemoryBlock block;
-        juce::AudioProcessor::copyXmlToBinary (*written, block);
-        const auto again = statereader::readStateXml (block.getData(), (int) block.getSize());
-
-        if (again == nullptr)
-            return "the tree it read, written again, does not read back";
-
-        if (! juce::ValueTree::fromXml (*again).isEquivalentTo (tree))
-            return "the tree it read, written again, reads back otherwise";
-
-        return {};
+        // What the processor makes of it saves to a state that reads back.
+        RuzaRezeProcessor proc;
+        proc.setStateInformation (data, sizeInBytes);
+        return checkRoundTrip (proc);
     }
 
     std::vector<std::pair<std::string, juce::MemoryBlock>> makeSeedStates()
@@ -314,14 +310,6 @@ namespace statefuzz
         seeds.emplace_back ("nested-to-the-limit", nestedTo (statereader::maxElementDepth));
         seeds.emplace_back ("nested-past-the-limit", nestedTo (statereader::maxElementDepth + 1));
 
-        juce::String attributes;
-
-        for (int i = 1; i < statereader::maxAttributesPerElement; ++i)
-            attributes << " a" << i << "=\"" << i << "\"";
-
-        seeds.emplace_back ("attributes-to-the-limit",
-                            testhelpers::makeStateBlock (header + "<Parameters preset=\"3\"" + attributes
-                                                         + "><PARAM id=\"MIX\" value=\"40\"/></Parameters>"));
         seeds.emplace_back (
             "entities-and-references",
             testhelpers::makeStateBlock (
@@ -350,11 +338,24 @@ namespace statefuzz
         };
         const auto limit = (size_t) statereader::maxTextBytes;
 
+        const auto named = [] (const char* prefix, int count, const char* suffix) {
+            std::string out;
+
+            for (int i = 0; i < count; ++i)
+                out += prefix + std::to_string (i) + suffix;
+
+            return out;
+        };
+
         std::vector<std::pair<std::string, juce::MemoryBlock>> seeds;
-        seeds.emplace_back ("wide-to-the-size-limit",
-                            block (header + repeated (param, (limit - header.size() - 13) / param.size())
-                                   + "</Parameters>"));
-        seeds.emplace_back ("past-the-size-limit",
+        seeds.emplace_back ("elements-to-the-limit",
+                            block (header + named ("<e", statereader::maxElements - 1, "/>") + "</Parameters>"));
+        seeds.emplace_back ("attributes-to-the-limit",
+                            block ("<Parameters" + named (" a", statereader::maxAttributes, "=\"1\"") + "/>"));
+        seeds.emplace_back ("value-to-the-size-limit",
+                            block (header + "<PARAM id=\"MIX\" value=\"4"
+                                   + std::string (limit - header.size() - 40, '0') + "\"/></Parameters>"));
+        seeds.emplace_back ("elements-past-the-size-limit",
                             block (header + repeated (param, limit / param.size() + 1) + "</Parameters>"));
         seeds.emplace_back ("nested-200000-deep", block (header + repeated ("<a>", 200000)));
         seeds.emplace_back ("nested-deep-and-closed",

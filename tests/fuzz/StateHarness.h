@@ -17,9 +17,10 @@ namespace statefuzz
     // Empty when every check held, else what broke, for the report.
     std::string runSavedState (const std::uint8_t* data, std::size_t size);
 
-    // The state reader alone: what it returns keeps within its limits, holds
-    // no text, and reads back the same once written as a state. Cheap enough
-    // for inputs up to and beyond the size limit.
+    // The state reader: what it returns keeps within its limits and holds no
+    // text, and a processor restored from it saves a state that reads back the
+    // same. Cheaper than runSavedState, for inputs up to and past the size
+    // limit.
     std::string checkStateReader (const std::uint8_t* data, std::size_t size);
 
     // The seeds: the default state, each factory preset, and a few damaged

@@ -60,14 +60,27 @@ namespace
         return body + "<!--" + std::string (padding, 'p') + "-->";
     }
 
+    // A state of `count` attributes in all, every name a new one, most of
+    // them on the document element.
     std::string withAttributes (int count)
     {
         std::string attributes;
 
-        for (int i = 0; i < count - 1; ++i)
+        for (int i = 0; i < count - 3; ++i)
             attributes += " a" + std::to_string (i) + "=\"" + std::to_string (i) + "\"";
 
         return declaration + "<Parameters preset=\"2\"" + attributes + ">" + drive40 + "</Parameters>";
+    }
+
+    // A state of `count` elements in all, every name a new one.
+    std::string withElements (int count)
+    {
+        std::string elements;
+
+        for (int i = 0; i < count - 2; ++i)
+            elements += "<e" + std::to_string (i) + "/>";
+
+        return declaration + "<Parameters preset=\"2\">" + drive40 + elements + "</Parameters>";
     }
 
     // What a restore left of a processor: every value, the preset index, the
@@ -141,7 +154,7 @@ namespace
     };
 
     // Whether the tree JUCE's reader makes of a block keeps within the state
-    // reader's depth and attribute limits (true where it makes none).
+    // reader's limits of depth and count (true where it makes none).
     bool keepsWithinLimits (const juce::MemoryBlock& block)
     {
         bool guarded = false;
@@ -151,13 +164,16 @@ namespace
         if (xml != nullptr)
             pending.emplace_back (xml.get(), 1);
 
+        int elements = 0, attributes = 0;
+
         while (! pending.empty())
         {
             const auto [element, depth] = pending.back();
             pending.pop_back();
+            attributes += element->getNumAttributes();
 
-            if (depth > statereader::maxElementDepth
-                || element->getNumAttributes() > statereader::maxAttributesPerElement)
+            if (depth > statereader::maxElementDepth || ++elements > statereader::maxElements
+                || attributes > statereader::maxAttributes)
                 return false;
 
             for (const auto* child : element->getChildIterator())
@@ -209,7 +225,15 @@ TEST (StateReader, HostileAndOversizedStatesAreRefused)
         { "elements nested 200,000 deep", declaration + root + repeat ("<a>", 200000) },
         { "elements nested 100,000 deep beyond the size limit", declaration + repeat ("<Parameters>", 100000) },
         { "one level beyond the depth limit", nested (statereader::maxElementDepth + 1) },
-        { "one attribute beyond the limit", withAttributes (statereader::maxAttributesPerElement + 1) },
+        { "one element beyond the limit", withElements (statereader::maxElements + 1) },
+        { "one attribute beyond the limit", withAttributes (statereader::maxAttributes + 1) },
+        // Every name new: JUCE's pool of names would take seconds to grow by
+        // a hundred thousand.
+        { "a megabyte of attributes", withAttributes (100000) },
+        // Each name new, so that JUCE's pool of names would have grown by a
+        // quarter of a million, in time that grows with the square.
+        { "a megabyte of elements",
+          declaration + root + drive40 + repeat ("<b/>", (statereader::maxTextBytes - 200) / 4) + closeRoot },
         { "a byte beyond the size limit", paddedTo ((size_t) statereader::maxTextBytes + 1) },
         { "a repeated attribute", declaration + "<Parameters preset=\"2\" preset=\"3\">" + drive40 + closeRoot },
         { "a closing tag of another name", declaration + root + drive40 + "</Other>" },
@@ -229,15 +253,20 @@ TEST (StateReader, HostileAndOversizedStatesAreRefused)
     }
 }
 
-TEST (StateReader, StatesAtTheLimitsLoad)
+TEST (StateReader, StatesAtTheLimitsLoadAndSaveStatesThatLoad)
 {
     const NamedText cases[] {
         { "nested to the depth limit", nested (statereader::maxElementDepth) },
-        { "as many attributes as the limit", withAttributes (statereader::maxAttributesPerElement) },
+        { "as many elements as the limit", withElements (statereader::maxElements) },
+        { "as many attributes as the limit, nearly all on one element", withAttributes (statereader::maxAttributes) },
         { "text of the size limit", paddedTo ((size_t) statereader::maxTextBytes) },
-        // Wide rather than deep: a quarter of a million elements, read in one pass.
-        { "a megabyte of elements", declaration + "<Parameters preset=\"2\">" + drive40
-                                        + repeat ("<b/>", (statereader::maxTextBytes - 200) / 4) + "</Parameters>" },
+        // Written back, each of these takes six bytes ("&#233;").
+        { "half a megabyte of characters JUCE writes as references", declaration + "<Parameters preset=\"2\" note=\""
+                                                                         + repeat ("\xc3\xa9", 250000) + "\">" + drive40
+                                                                         + closeRoot },
+        { "a value of nearly a megabyte", declaration + "<Parameters preset=\"2\" note=\""
+                                              + std::string ((size_t) statereader::maxTextBytes - 200, 'n') + "\">"
+                                              + drive40 + closeRoot },
     };
 
     for (const auto& c : cases)
@@ -249,6 +278,14 @@ TEST (StateReader, StatesAtTheLimitsLoad)
 
         EXPECT_FLOAT_EQ (rawValue (target.proc.apvts, ParamIds::drive), 40.0f) << c.what;
         EXPECT_EQ (target.proc.currentPresetIndex.load(), 2) << c.what;
+
+        // What it saves loads again, though the restore added parameters and
+        // the writer its references.
+        const auto saved = saveState (target.proc);
+        RestoreTarget again;
+        again.proc.setStateInformation (saved.getData(), (int) saved.getSize());
+        EXPECT_EQ (rawValues (again.proc), rawValues (target.proc)) << c.what;
+        EXPECT_EQ (again.proc.currentPresetIndex.load(), 2) << c.what;
     }
 }
 
