@@ -835,7 +835,7 @@ TEST (BlockProcessing, ScopeRingsGetOnlyFiniteSamplesWhenTheChainOverflows)
             { ParamIds::finalWidth, 100.0f },
             { ParamIds::output, 24.0f } },
           3.0e38f },
-        { "the side signal of opposite extremes overflowing at 4x, the scope on its off path",
+        { "opposite extremes at unity gain, overflowing in the 4x upsampler; saturation off",
           { { ParamIds::osRender, 1.0f }, { ParamIds::width, 100.0f }, { ParamIds::preWidthHpf, 150.0f } },
           3.4e38f },
     };
