@@ -158,26 +158,118 @@ TEST (Host, StateRoundTripThroughTheVst3Interface)
     EXPECT_EQ (findParameter (*restored, "Routing Order")->getCurrentValueAsText(), "Opto>PreW>Sat>FET>PostW");
 }
 
+namespace
+{
+    // A host's saved state for the plug-in whose component part (what reaches
+    // the plug-in's setStateInformation) is the given bytes.
+    juce::MemoryBlock hostStateWithPluginBytes (juce::AudioPluginInstance& plugin, const std::string& bytes)
+    {
+        juce::MemoryBlock hostState;
+        plugin.getStateInformation (hostState);
+        auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+
+        if (xml == nullptr || xml->getChildByName ("IComponent") == nullptr)
+            return {};
+
+        xml->removeChildElement (xml->getChildByName ("IEditController"), true);
+        auto* component = xml->getChildByName ("IComponent");
+        component->deleteAllTextElements();
+        component->addTextElement (juce::MemoryBlock (bytes.data(), bytes.size()).toBase64Encoding());
+
+        juce::MemoryBlock out;
+        juce::AudioProcessor::copyXmlToBinary (*xml, out);
+        return out;
+    }
+
+    // One block of a sine through a prepared plug-in (a NaN in it where asked);
+    // whether what comes out of the main bus is finite.
+    bool playsFinite (juce::AudioPluginInstance& plugin, bool withNaN = false)
+    {
+        juce::AudioBuffer<float> buffer (4, 512);
+        juce::MidiBuffer midi;
+
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+            for (int i = 0; i < 512; ++i)
+                buffer.setSample (ch, i, std::sin ((float) i * 0.05f) * 0.5f);
+
+        if (withNaN)
+            buffer.setSample (0, 10, std::numeric_limits<float>::quiet_NaN());
+
+        plugin.processBlock (buffer, midi);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 512; ++i)
+                if (! std::isfinite (buffer.getSample (ch, i)))
+                    return false;
+
+        return true;
+    }
+
+    // Text in the plug-in's own state envelope.
+    std::string pluginState (const std::string& text)
+    {
+        const auto n = (juce::uint32) text.size();
+        std::string block = "VC2!";
+
+        for (int i = 0; i < 4; ++i)
+            block += (char) ((n >> (8 * i)) & 0xff);
+
+        return block + text + std::string (1, '\0');
+    }
+}
+
+// Projects that hung or crashed a host at load: the plug-in ignores them and
+// plays on, and a well-formed state sent the same way still loads.
+TEST (Host, CraftedStatesLeaveThePluginAsItWas)
+{
+    const std::string declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+    const std::string root = "<Parameters preset=\"2\">";
+    const std::string drive = "<PARAM id=\"DRIVE\" value=\"40\"/>";
+    std::string deep;
+
+    for (int i = 0; i < 200000; ++i)
+        deep += "<a>";
+
+    const std::pair<const char*, std::string> crafted[] {
+        { "a character reference cut by a NUL",
+          declaration + root + "<PARAM id=\"DRIVE\" value=\"&#x" + std::string (1, '\0') + "4\"/></Parameters>" },
+        { "an entity that expands to markup",
+          declaration + "<!DOCTYPE Parameters [<!ENTITY p '" + drive + "'>]>" + root + "&p;</Parameters>" },
+        { "an entity that refers to itself",
+          declaration + "<!DOCTYPE Parameters [<!ENTITY a \"&a;\">]>" + root + "<x v=\"&a;\"/></Parameters>" },
+        { "elements nested 200,000 deep", declaration + root + deep },
+    };
+
+    auto plugin = loadPlugin();
+    ASSERT_NE (plugin, nullptr);
+    auto* driveParameter = findParameter (*plugin, "Saturation Drive");
+    ASSERT_NE (driveParameter, nullptr);
+
+    for (const auto& [what, text] : crafted)
+    {
+        driveParameter->setValueNotifyingHost (0.25f);
+        const auto state = hostStateWithPluginBytes (*plugin, pluginState (text));
+        ASSERT_GT (state.getSize(), 0u) << what;
+        plugin->setStateInformation (state.getData(), (int) state.getSize());
+
+        EXPECT_NEAR (driveParameter->getValue(), 0.25f, 1.0e-6) << what;
+
+        plugin->prepareToPlay (48000.0, 512);
+        EXPECT_TRUE (playsFinite (*plugin)) << what;
+        plugin->releaseResources();
+    }
+
+    const auto good = hostStateWithPluginBytes (*plugin, pluginState (declaration + root + drive + "</Parameters>"));
+    plugin->setStateInformation (good.getData(), (int) good.getSize());
+    EXPECT_NEAR (driveParameter->getValue(), 0.4f, 1.0e-6);
+}
+
 TEST (Host, ProcessesAudio)
 {
     auto plugin = loadPlugin();
     ASSERT_NE (plugin, nullptr);
     plugin->prepareToPlay (48000.0, 512);
-
-    juce::AudioBuffer<float> buffer (4, 512);
-    juce::MidiBuffer midi;
-
-    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-        for (int i = 0; i < 512; ++i)
-            buffer.setSample (ch, i, std::sin ((float) i * 0.05f) * 0.5f);
-
-    buffer.setSample (0, 10, std::numeric_limits<float>::quiet_NaN());
-    plugin->processBlock (buffer, midi);
-
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < 512; ++i)
-            ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i))) << ch << ":" << i;
-
+    EXPECT_TRUE (playsFinite (*plugin, true));
     plugin->releaseResources();
 }
 
