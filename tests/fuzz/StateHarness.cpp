@@ -192,16 +192,10 @@ namespace statefuzz
         return {};
     }
 
-    std::string checkStateReader (const std::uint8_t* data, std::size_t size)
+    std::string checkReaderLimits (const juce::XmlElement& xml)
     {
-        const int sizeInBytes = (int) std::min<std::size_t> (size, 1u << 30);
-        const auto xml = statereader::readStateXml (data, sizeInBytes);
-
-        if (xml == nullptr)
-            return {};
-
-        // Depth first without recursion: the limits are what is checked.
-        std::vector<std::pair<const juce::XmlElement*, int>> pending { { xml.get(), 1 } };
+        // Depth first without recursion: the depth is among what is checked.
+        std::vector<std::pair<const juce::XmlElement*, int>> pending { { &xml, 1 } };
         int elements = 0, attributes = 0;
 
         while (! pending.empty())
@@ -223,6 +217,20 @@ namespace statefuzz
             for (const auto* child : element->getChildIterator())
                 pending.emplace_back (child, depth + 1);
         }
+
+        return {};
+    }
+
+    std::string checkStateReader (const std::uint8_t* data, std::size_t size)
+    {
+        const int sizeInBytes = (int) std::min<std::size_t> (size, 1u << 30);
+        const auto xml = statereader::readStateXml (data, sizeInBytes);
+
+        if (xml == nullptr)
+            return {};
+
+        if (auto failure = checkReaderLimits (*xml); ! failure.empty())
+            return failure;
 
         // What the processor makes of it saves to a state that reads back.
         RuzaRezeProcessor proc;

@@ -23,6 +23,10 @@ namespace statefuzz
     // limit.
     std::string checkStateReader (const std::uint8_t* data, std::size_t size);
 
+    // Empty when a tree keeps within the state reader's depth and counts and
+    // holds no text, else what it breaks.
+    std::string checkReaderLimits (const juce::XmlElement& xml);
+
     // The seeds: the default state, each factory preset, and a few damaged
     // blocks (cut short, wrong length, wrong magic, foreign root, odd values).
     std::vector<std::pair<std::string, juce::MemoryBlock>> makeSeedStates();

@@ -8,6 +8,7 @@
 
 #include "processor/RuzaRezeProcessor.h"
 #include "processor/StateReader.h"
+#include "tests/fuzz/StateHarness.h"
 #include "tests/helpers/LegacyStateReader.h"
 #include "tests/helpers/ProcessorTestAccess.h"
 #include "tests/helpers/TestHelpers.h"
@@ -159,28 +160,7 @@ namespace
     {
         bool guarded = false;
         const auto xml = legacystate::readStateXml (block.getData(), (int) block.getSize(), guarded);
-        std::vector<std::pair<const juce::XmlElement*, int>> pending;
-
-        if (xml != nullptr)
-            pending.emplace_back (xml.get(), 1);
-
-        int elements = 0, attributes = 0;
-
-        while (! pending.empty())
-        {
-            const auto [element, depth] = pending.back();
-            pending.pop_back();
-            attributes += element->getNumAttributes();
-
-            if (depth > statereader::maxElementDepth || ++elements > statereader::maxElements
-                || attributes > statereader::maxAttributes)
-                return false;
-
-            for (const auto* child : element->getChildIterator())
-                pending.emplace_back (child, depth + 1);
-        }
-
-        return true;
+        return xml == nullptr || statefuzz::checkReaderLimits (*xml).empty();
     }
 
     bool playsFinite (RuzaRezeProcessor& proc)
