@@ -262,7 +262,7 @@ TEST (VuMeter, LayersFollowSizeAndScale)
         Meter m;
         {
             // JUCE's strokes assert on a context that reports no positive scale.
-            const testhelpers::ExpectedAssertions badScale;
+            const testhelpers::ExpectedAssertions badScale (c.reported <= 0.0f);
             m.paint (1.0f, c.reported);
         }
         EXPECT_EQ (KitTestAccess::layerScale (m.meter), c.used) << c.reported;
