@@ -195,9 +195,10 @@ bool RuzaRezeProcessor::runRack (juce::AudioBuffer<float>& workingBuffer, float*
     // sequentially consistent, so a block that sees a restore's new routing
     // sees its flag or the index it brings.
     targetRoutingIndex = routingIndexFromRaw (param (Param::routingState, std::memory_order_acquire));
-    const int restored = restoredRoutingIndex.load (std::memory_order_relaxed);
+    const auto restored = restoredRouting.load (std::memory_order_relaxed);
 
-    if (immediate || (targetRoutingIndex == restored && targetRoutingIndex != activeRoutingIndex))
+    if (immediate
+        || (targetRoutingIndex == announcedRoutingIndex (restored) && targetRoutingIndex != activeRoutingIndex))
     {
         activeRoutingIndex = targetRoutingIndex;
         routingRampPosition = routingRampLength;

@@ -78,7 +78,7 @@ void RuzaRezeProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     dryBuffer.clear();
     routingRampGains.resize ((size_t) std::max (1, 4 * samplesPerBlock), 1.0f);
 
-    const int restored = restoredRoutingIndex.load (std::memory_order_relaxed);
+    const auto restored = restoredRouting.load (std::memory_order_relaxed);
 
     // Acquire: a flag seen here brings its restore's routing to the read below.
     if (applyRoutingImmediately.exchange (false, std::memory_order_acquire))

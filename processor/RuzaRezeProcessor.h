@@ -94,9 +94,19 @@ private:
     void cacheParameterPointers();
     int restoredRoutingIndexOf (const juce::XmlElement& state) const;
     void restoreFromXml (juce::XmlElement& state);
-    void forgetRestoredRouting (int seen) noexcept
+    static std::uint64_t packRestoredRouting (std::uint32_t restore, int index) noexcept
     {
-        restoredRoutingIndex.compare_exchange_strong (seen, -1, std::memory_order_relaxed);
+        return ((std::uint64_t) restore << 32) | (std::uint32_t) (index + 1);
+    }
+    static int announcedRoutingIndex (std::uint64_t packed) noexcept { return (int) (packed & 0xffffffffu) - 1; }
+    // After a block took a restore's flag: its announcement, and any earlier
+    // one, is done with; a later restore's stays.
+    void forgetRestoredRouting (std::uint64_t seen) noexcept
+    {
+        const auto finished = restoresFinished.load (std::memory_order_acquire);
+
+        if ((seen >> 32) <= finished)
+            restoredRouting.compare_exchange_strong (seen, 0, std::memory_order_relaxed);
     }
     // The steps of processBlock, in their order.
     void growForBlock (int numSamples);
@@ -158,10 +168,12 @@ private:
     int targetRoutingIndex = 0;
     std::vector<float> routingRampGains;
     std::atomic<bool> applyRoutingImmediately { false };
-    // The routing index a restore is bringing, -1 for none: a block that runs
-    // while the restore replaces the parameters (before the flag is set) takes
-    // that change at once too, instead of starting a dip the flag would cut.
-    std::atomic<int> restoredRoutingIndex { -1 };
+    // The routing index a restore is bringing with the restore's number
+    // (packRestoredRouting), 0 for none: a block that runs while the restore
+    // replaces the parameters (before the flag is set) takes that change at
+    // once too, instead of starting a dip the flag would cut.
+    std::atomic<std::uint64_t> restoredRouting { 0 };
+    std::atomic<std::uint32_t> restoresStarted { 0 }, restoresFinished { 0 };
 
     GlueChannel glueChannels[2];
     SmearChannel smearChannels[2];

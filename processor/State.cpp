@@ -30,15 +30,16 @@ int RuzaRezeProcessor::restoredRoutingIndexOf (const juce::XmlElement& state) co
 namespace
 {
     // What Corvane reads of a state tree: the preset on the root and one
-    // PARAM child per parameter (the first, as the restore takes it), each
+    // PARAM child per parameter (the last, as the restore takes it), each
     // with its id and value.
     juce::ValueTree withoutWhatIsNotRead (const juce::ValueTree& tree, const juce::AudioProcessorValueTreeState& apvts)
     {
         juce::ValueTree kept (tree.getType());
         kept.setProperty ("preset", tree.getProperty ("preset"), nullptr);
 
-        for (const auto& child : tree)
+        for (int i = tree.getNumChildren(); --i >= 0;)
         {
+            const auto child = tree.getChild (i);
             const auto id = child.getProperty ("id").toString();
 
             if (! child.hasType ("PARAM") || apvts.getParameter (id) == nullptr
@@ -51,7 +52,7 @@ namespace
             if (child.hasProperty ("value"))   // without one, the restore takes the default
                 param.setProperty ("value", child.getProperty ("value"), nullptr);
 
-            kept.appendChild (param, nullptr);
+            kept.addChild (param, 0, nullptr);
         }
 
         return kept;
@@ -105,9 +106,12 @@ void RuzaRezeProcessor::restoreFromXml (juce::XmlElement& state)
             child->setAttribute ("value", p->convertFrom0to1 (p->getDefaultValue()));
     }
 
-    // Announced before the parameters change, the flag after them: a block
-    // that acquires the new routing or the flag sees the index too.
-    restoredRoutingIndex.store (restoredRoutingIndexOf (state), std::memory_order_release);
+    // The routing is announced before the parameters change and the flag set
+    // after them: a block that acquires the new routing sees the announcement
+    // or the flag. The announcement carries the restore's number, so that a
+    // block taking an earlier restore's flag does not forget this one's.
+    const auto restore = restoresStarted.fetch_add (1, std::memory_order_relaxed) + 1;
+    restoredRouting.store (packRestoredRouting (restore, restoredRoutingIndexOf (state)), std::memory_order_release);
     apvts.replaceState (juce::ValueTree::fromXml (state));
 
     for (auto* p : getParameters())
@@ -124,6 +128,7 @@ void RuzaRezeProcessor::restoreFromXml (juce::XmlElement& state)
     const int preset = (int) apvts.state.getProperty ("preset", 0);
     currentPresetIndex.store (juce::jlimit (0, 9, preset));
 
+    restoresFinished.store (restore, std::memory_order_release);
     applyRoutingImmediately.store (true, std::memory_order_release);
     dragModuleIndex.store (ModuleIds::none);
 }

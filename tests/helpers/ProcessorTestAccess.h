@@ -10,7 +10,7 @@ struct ProcessorTestAccess
     DragFadeRamp* dragFades() { return proc.dragFades; }
     bool applyRoutingImmediately() const { return proc.applyRoutingImmediately.load(); }
     void setApplyRoutingImmediately (bool v) { proc.applyRoutingImmediately.store (v); }
-    int restoredRoutingIndex() const { return proc.restoredRoutingIndex.load(); }
+    int restoredRoutingIndex() const { return RuzaRezeProcessor::announcedRoutingIndex (proc.restoredRouting.load()); }
     // The restore behind setStateInformation, for an element read another way.
     void restoreFromXml (juce::XmlElement& state) { proc.restoreFromXml (state); }
     const std::array<std::atomic<float>*, numCachedParameters>& rawValuePointers() const

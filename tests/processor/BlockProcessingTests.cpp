@@ -584,6 +584,72 @@ TEST (RoutingCrossfade, NoDipAfterPreparationOrStateLoad)
         EXPECT_EQ (access.activeRoutingIndex(), 13);
         EXPECT_LT (access.routingRampPosition(), access.routingRampLength());
     }
+
+    // Two restores back to back: a block that takes the first one's flag
+    // while the second replaces the parameters must not forget the routing
+    // the second announced; the next block takes it at once.
+    {
+        RuzaRezeProcessor first;
+        testhelpers::setParameter (first.apvts, ParamIds::routingState, 101.0f);
+        const auto firstState = testhelpers::saveState (first);
+        // The parameters are replaced in the order of the text; the two around
+        // the routing belong to modules that are bypassed.
+        const auto secondState = testhelpers::makeStateBlock (
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Parameters preset=\"0\"><PARAM id=\"DRIVE\" value=\"30\"/>"
+            "<PARAM id=\"ROUTING_STATE\" value=\"60\"/><PARAM id=\"FET_RATIO\" value=\"2\"/></Parameters>");
+
+        RuzaRezeProcessor proc;
+        proc.prepareToPlay (rate, block);
+        Channels out (2, Signal ((size_t) length, 0.0f));
+        juce::AudioBuffer<float> buffer (2, block);
+        juce::MidiBuffer midi;
+        int position = 0;
+
+        const auto runBlock = [&] {
+            for (int c = 0; c < 2; ++c)
+                buffer.copyFrom (c, 0, in[(size_t) c].data() + position, block);
+
+            proc.processBlock (buffer, midi);
+
+            for (int c = 0; c < 2; ++c)
+                std::copy (buffer.getReadPointer (c), buffer.getReadPointer (c) + block,
+                           out[(size_t) c].begin() + position);
+
+            position += block;
+        };
+
+        struct BlockOnChange : juce::AudioProcessorValueTreeState::Listener
+        {
+            std::function<void()> run;
+            int calls = 0;
+            void parameterChanged (const juce::String&, float) override
+            {
+                ++calls;
+                run();
+            }
+        } beforeTheRouting, afterTheRouting;
+
+        beforeTheRouting.run = afterTheRouting.run = runBlock;
+
+        while (position < 8 * block)
+            runBlock();
+
+        proc.setStateInformation (firstState.getData(), (int) firstState.getSize());
+        proc.apvts.addParameterListener (ParamIds::drive, &beforeTheRouting);
+        proc.apvts.addParameterListener (ParamIds::fetRatio, &afterTheRouting);
+        proc.setStateInformation (secondState.getData(), (int) secondState.getSize());
+        proc.apvts.removeParameterListener (ParamIds::drive, &beforeTheRouting);
+        proc.apvts.removeParameterListener (ParamIds::fetRatio, &afterTheRouting);
+        EXPECT_EQ (beforeTheRouting.calls, 1);
+        EXPECT_EQ (afterTheRouting.calls, 1);
+
+        while (position < length)
+            runBlock();
+
+        ProcessorTestAccess access (proc);
+        EXPECT_EQ (access.activeRoutingIndex(), 60);
+        EXPECT_LT (nullDepthDb (out[0], in[0], proc.getLatencySamples(), 100), -60.0);
+    }
 }
 
 TEST (DragFade, DraggedModuleFadesOutOverItsRampAndBack)

@@ -238,6 +238,10 @@ TEST (StateReader, StatesAtTheLimitsLoadAndSaveStatesThatLoad)
     const NamedText cases[] {
         { "nested to the depth limit", nested (statereader::maxElementDepth) },
         { "as many elements as the limit", withElements (statereader::maxElements) },
+        // The restore takes the last of the two; so must what it saves.
+        { "a parameter given twice, among as many elements as the limit",
+          declaration + root + "<PARAM id=\"DRIVE\" value=\"70\"/>" + repeat ("<e/>", statereader::maxElements - 3)
+              + drive40 + closeRoot },
         { "as many attributes as the limit, nearly all on one element", withAttributes (statereader::maxAttributes) },
         { "text of the size limit", paddedTo ((size_t) statereader::maxTextBytes) },
         // Written back, each of these takes six bytes ("&#233;").
