@@ -478,6 +478,57 @@ TEST (RoutingCrossfade, RunsEveryStageTwiceInTheBlockThatSwitches)
     EXPECT_EQ (proc.waveformRing.writeIndex.load(), (3 * 2 * block) % scopeRingSize);
 }
 
+namespace
+{
+    // Runs a stereo signal through a processor one block at a time, keeping
+    // what comes out, so that blocks can also run from inside a restore.
+    struct BlockByBlock
+    {
+        RuzaRezeProcessor& proc;
+        const Channels& in;
+        int block;
+        Channels out = Channels (2, Signal (in[0].size(), 0.0f));
+        juce::AudioBuffer<float> buffer { 2, block };
+        juce::MidiBuffer midi;
+        int position = 0;
+
+        void run()
+        {
+            for (int c = 0; c < 2; ++c)
+                buffer.copyFrom (c, 0, in[(size_t) c].data() + position, block);
+
+            proc.processBlock (buffer, midi);
+
+            for (int c = 0; c < 2; ++c)
+                std::copy (buffer.getReadPointer (c), buffer.getReadPointer (c) + block,
+                           out[(size_t) c].begin() + position);
+
+            position += block;
+        }
+
+        void runUntil (int end)
+        {
+            while (position < end)
+                run();
+        }
+    };
+
+    // Runs a block whenever the parameter it listens to changes.
+    struct BlockOnChange : juce::AudioProcessorValueTreeState::Listener
+    {
+        BlockByBlock& blocks;
+        int calls = 0;
+
+        explicit BlockOnChange (BlockByBlock& b) : blocks (b) {}
+
+        void parameterChanged (const juce::String&, float) override
+        {
+            ++calls;
+            blocks.run();
+        }
+    };
+}
+
 TEST (RoutingCrossfade, NoDipAfterPreparationOrStateLoad)
 {
     const double rate = 48000.0;
@@ -527,59 +578,26 @@ TEST (RoutingCrossfade, NoDipAfterPreparationOrStateLoad)
 
         RuzaRezeProcessor proc;
         proc.prepareToPlay (rate, block);
-        Channels out (2, Signal ((size_t) length, 0.0f));
-        juce::AudioBuffer<float> buffer (2, block);
-        juce::MidiBuffer midi;
-        int position = 0;
-
-        const auto runBlock = [&] {
-            for (int c = 0; c < 2; ++c)
-                buffer.copyFrom (c, 0, in[(size_t) c].data() + position, block);
-
-            proc.processBlock (buffer, midi);
-
-            for (int c = 0; c < 2; ++c)
-                std::copy (buffer.getReadPointer (c), buffer.getReadPointer (c) + block,
-                           out[(size_t) c].begin() + position);
-
-            position += block;
-        };
-
-        struct DuringTheRestore : juce::AudioProcessorValueTreeState::Listener
-        {
-            std::function<void()> run;
-            int calls = 0;
-            void parameterChanged (const juce::String&, float) override
-            {
-                ++calls;
-                run();
-            }
-        } listener;
-
-        listener.run = runBlock;
-
-        while (position < 8 * block)
-            runBlock();
+        BlockByBlock blocks { proc, in, block };
+        BlockOnChange listener (blocks);
+        blocks.runUntil (8 * block);
 
         proc.apvts.addParameterListener (ParamIds::routingState, &listener);
         proc.setStateInformation (state.getData(), (int) state.getSize());
         proc.apvts.removeParameterListener (ParamIds::routingState, &listener);
         EXPECT_EQ (listener.calls, 1);
 
-        while (position < length)
-            runBlock();
-
-        EXPECT_LT (nullDepthDb (out[0], in[0], proc.getLatencySamples(), 100), -60.0);
+        blocks.runUntil (length);
+        EXPECT_LT (nullDepthDb (blocks.out[0], in[0], proc.getLatencySamples(), 100), -60.0);
 
         // The restored index is spent: going away and coming back crossfades.
         testhelpers::setParameter (proc.apvts, ParamIds::routingState, 13.0f);
-
-        for (position = 0; position < length;)
-            runBlock();
+        blocks.position = 0;
+        blocks.runUntil (length);
 
         testhelpers::setParameter (proc.apvts, ParamIds::routingState, 101.0f);
-        position = 0;
-        runBlock();
+        blocks.position = 0;
+        blocks.run();
         ProcessorTestAccess access (proc);
         EXPECT_EQ (access.activeRoutingIndex(), 13);
         EXPECT_LT (access.routingRampPosition(), access.routingRampLength());
@@ -600,39 +618,9 @@ TEST (RoutingCrossfade, NoDipAfterPreparationOrStateLoad)
 
         RuzaRezeProcessor proc;
         proc.prepareToPlay (rate, block);
-        Channels out (2, Signal ((size_t) length, 0.0f));
-        juce::AudioBuffer<float> buffer (2, block);
-        juce::MidiBuffer midi;
-        int position = 0;
-
-        const auto runBlock = [&] {
-            for (int c = 0; c < 2; ++c)
-                buffer.copyFrom (c, 0, in[(size_t) c].data() + position, block);
-
-            proc.processBlock (buffer, midi);
-
-            for (int c = 0; c < 2; ++c)
-                std::copy (buffer.getReadPointer (c), buffer.getReadPointer (c) + block,
-                           out[(size_t) c].begin() + position);
-
-            position += block;
-        };
-
-        struct BlockOnChange : juce::AudioProcessorValueTreeState::Listener
-        {
-            std::function<void()> run;
-            int calls = 0;
-            void parameterChanged (const juce::String&, float) override
-            {
-                ++calls;
-                run();
-            }
-        } beforeTheRouting, afterTheRouting;
-
-        beforeTheRouting.run = afterTheRouting.run = runBlock;
-
-        while (position < 8 * block)
-            runBlock();
+        BlockByBlock blocks { proc, in, block };
+        BlockOnChange beforeTheRouting (blocks), afterTheRouting (blocks);
+        blocks.runUntil (8 * block);
 
         proc.setStateInformation (firstState.getData(), (int) firstState.getSize());
         proc.apvts.addParameterListener (ParamIds::drive, &beforeTheRouting);
@@ -643,12 +631,10 @@ TEST (RoutingCrossfade, NoDipAfterPreparationOrStateLoad)
         EXPECT_EQ (beforeTheRouting.calls, 1);
         EXPECT_EQ (afterTheRouting.calls, 1);
 
-        while (position < length)
-            runBlock();
-
+        blocks.runUntil (length);
         ProcessorTestAccess access (proc);
         EXPECT_EQ (access.activeRoutingIndex(), 60);
-        EXPECT_LT (nullDepthDb (out[0], in[0], proc.getLatencySamples(), 100), -60.0);
+        EXPECT_LT (nullDepthDb (blocks.out[0], in[0], proc.getLatencySamples(), 100), -60.0);
     }
 }
 
