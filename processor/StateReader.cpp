@@ -3,7 +3,6 @@
 #include <expat.h>
 
 #include <algorithm>
-#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -92,23 +91,15 @@ namespace statereader
             }
         }
 
-        // Builds the element tree from expat's events without recursion. A
-        // finished element waits in its parent's list, which is linked into the
-        // parent in one pass when the parent ends (an append per child would
-        // walk the list each time).
+        // Builds the element tree from expat's events without recursion. Each
+        // element joins its parent as it starts; a refusal drops the tree.
         struct TreeBuilder
         {
-            struct OpenElement
-            {
-                std::unique_ptr<juce::XmlElement> element;
-                std::vector<std::unique_ptr<juce::XmlElement>> children;
-            };
-
             XML_Parser parser = nullptr;
-            std::vector<OpenElement> open;
             std::unique_ptr<juce::XmlElement> root;
+            std::vector<juce::XmlElement*> open;
             int numElements = 0, numAttributesInAll = 0;
-            bool refused = false;
+            bool closed = false, refused = false;
 
             void refuse()
             {
@@ -150,26 +141,24 @@ namespace statereader
                                            juce::String::fromUTF8 (attributes[2 * a + 1]));
                 }
 
-                open.push_back ({ std::move (element), {} });
+                open.push_back (element.get());
+
+                if (root == nullptr)
+                    root = std::move (element);
+                else
+                    open[open.size() - 2]->addChildElement (element.release());
             }
 
             void end()
             {
-                auto finished = std::move (open.back());
                 open.pop_back();
 
-                for (auto child = finished.children.rbegin(); child != finished.children.rend(); ++child)
-                    finished.element->prependChildElement (child->release());
-
-                if (! open.empty())
-                {
-                    open.back().children.push_back (std::move (finished.element));
-                    return;
-                }
-
                 // Whatever follows the document element is not read.
-                root = std::move (finished.element);
-                XML_StopParser (parser, XML_FALSE);
+                if (open.empty())
+                {
+                    closed = true;
+                    XML_StopParser (parser, XML_FALSE);
+                }
             }
         };
 
@@ -209,17 +198,15 @@ namespace statereader
             const auto body = text.substr (start);
             XML_Parse (parser.get(), body.data(), (int) body.size(), XML_TRUE);
 
-            if (builder.refused)
+            if (builder.refused || ! builder.closed)
                 return {};
 
             return std::move (builder.root);
         }
     }
 
-    bool repairUtf8 (const juce::uint8* text, const juce::uint8* end, juce::MemoryOutputStream& repaired, bool& changed)
+    bool repairUtf8 (const juce::uint8* text, const juce::uint8* end, juce::MemoryOutputStream& repaired)
     {
-        changed = false;
-
         for (auto* p = text; p < end;)
         {
             const int length = wellFormedCharacterLength (p, end);
@@ -230,7 +217,6 @@ namespace statereader
             if (length == 0)
             {
                 repaired.write ("\xef\xbf\xbd", 3);
-                changed = true;
                 ++p;
                 continue;
             }
@@ -266,9 +252,8 @@ namespace statereader
         const auto* textEnd = std::find (text, text + available, (juce::uint8) 0);
 
         juce::MemoryOutputStream repaired;
-        bool changed = false;
 
-        if (! repairUtf8 (text, textEnd, repaired, changed))
+        if (! repairUtf8 (text, textEnd, repaired))
             return {};
 
         return parseDocumentElement ({ static_cast<const char*> (repaired.getData()), repaired.getDataSize() });

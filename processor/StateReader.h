@@ -20,9 +20,9 @@ namespace statereader
 
     // Corvane writes 42 elements (the tree and its 41 parameters) with 83
     // attributes. JUCE interns every element and attribute name in one sorted
-    // pool, each new name moving the names after it, and an attribute set on
-    // an element or a value tree looks through those already there: past a few
-    // thousand names a state would load in time that grows with their square.
+    // pool, each new name moving the names after it, and an attribute set or a
+    // child appended walks those already there: past a few thousand names or
+    // children a state would load in time that grows with their square.
     inline constexpr int maxElements = 1024;
     inline constexpr int maxAttributes = 4096;
 
@@ -39,8 +39,7 @@ namespace statereader
     std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInBytes);
 
     // Copies the UTF-8 text [text, end) to repaired with every ill-formed
-    // sequence replaced by U+FFFD; changed says whether any was. Returns false
-    // for a text that ends inside a character, which is refused as a whole.
-    bool repairUtf8 (const juce::uint8* text, const juce::uint8* end, juce::MemoryOutputStream& repaired,
-                     bool& changed);
+    // sequence replaced by U+FFFD. Returns false for a text that ends inside a
+    // character, which is refused as a whole.
+    bool repairUtf8 (const juce::uint8* text, const juce::uint8* end, juce::MemoryOutputStream& repaired);
 }

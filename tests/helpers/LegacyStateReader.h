@@ -129,10 +129,9 @@ namespace legacystate
             return {};
 
         juce::MemoryOutputStream repaired;
-        bool changed = false;
         const auto* start = reinterpret_cast<const juce::uint8*> (text.data());
 
-        if (! statereader::repairUtf8 (start, start + text.size(), repaired, changed))
+        if (! statereader::repairUtf8 (start, start + text.size(), repaired))
         {
             guarded = true;
             return {};
